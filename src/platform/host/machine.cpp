@@ -1,0 +1,184 @@
+#include "machine.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+namespace pc {
+
+uint8_t video_memory[VIDEO_MEMORY_BYTES];
+
+namespace {
+
+constexpr int GREY_LEVELS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+
+// The five steps of one edge of the hue wheel, from the low level to the
+// high, for each saturation (high, medium, low) and brightness.
+constexpr int WHEEL_STEPS[3][3][5] = {
+    {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}},
+    {{0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28}},
+    {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}},
+};
+
+DacColor level(int r, int g, int b) {
+    return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
+}
+
+}  // namespace
+
+DacPalette default_vga_palette() {
+    DacPalette p{};
+    for (int i = 0; i < 16; ++i) {
+        // EGA colours: bit 0 blue, 1 green, 2 red at 42, bit 3 adds 21; brown
+        // (6) has its green halved.
+        const int bright = (i & 8) ? 21 : 0;
+        const int r = ((i & 4) ? 42 : 0) + bright;
+        const int g = (i == 6) ? 21 : ((i & 2) ? 42 : 0) + bright;
+        const int b = ((i & 1) ? 42 : 0) + bright;
+        p[i] = level(r, g, b);
+        p[16 + i] = level(GREY_LEVELS[i], GREY_LEVELS[i], GREY_LEVELS[i]);
+    }
+    int entry = 32;
+    for (const auto& brightness : WHEEL_STEPS) {
+        for (const auto& s : brightness) {
+            const int lo = s[0], hi = s[4];
+            // Blue to magenta to red to yellow to green to cyan and back.
+            for (int k = 0; k < 4; ++k) p[entry++] = level(s[k], lo, hi);
+            for (int k = 0; k < 4; ++k) p[entry++] = level(hi, lo, s[4 - k]);
+            for (int k = 0; k < 4; ++k) p[entry++] = level(hi, s[k], lo);
+            for (int k = 0; k < 4; ++k) p[entry++] = level(s[4 - k], hi, lo);
+            for (int k = 0; k < 4; ++k) p[entry++] = level(lo, hi, s[k]);
+            for (int k = 0; k < 4; ++k) p[entry++] = level(lo, s[4 - k], hi);
+        }
+    }
+    return p;  // 248..255 stay black
+}
+
+Machine& machine() {
+    static Machine the_machine;
+    return the_machine;
+}
+
+void Machine::reset() {
+    *this = Machine{};
+    std::memset(video_memory, 0, sizeof video_memory);
+    dac = default_vga_palette();
+}
+
+std::optional<uint8_t> Machine::run(void (*program)()) {
+    exit_code.reset();
+    std::jmp_buf target;
+    exit_target_ = &target;
+    // Nothing between here and the program's frames has a destructor, so
+    // leaving them by longjmp is safe.
+    if (setjmp(target) == 0) program();
+    exit_target_ = nullptr;
+    return exit_code;
+}
+
+void Machine::terminate(uint8_t code) {
+    exit_code = code;
+    std::longjmp(*exit_target_, 1);
+}
+
+void Machine::power_off() {
+    exit_code.reset();
+    std::longjmp(*exit_target_, 1);
+}
+
+int Machine::text_columns() const { return mode <= 1 ? 40 : MAX_TEXT_COLUMNS; }
+
+void Machine::clear_text(int from_row, int to_row, uint8_t attribute) {
+    for (int r = from_row; r < to_row; ++r)
+        for (Cell& cell : text[r]) cell = Cell{' ', attribute};
+}
+
+void Machine::set_mode(uint8_t mode_number) {
+    const bool keep = (mode_number & MODE_KEEP_CONTENTS) != 0;
+    mode = mode_number & ~MODE_KEEP_CONTENTS & 0xFF;
+    text_rows = TEXT_ROWS;
+    cursor_row = cursor_column = 0;
+    dac = default_vga_palette();
+    if (is_text_mode(mode)) {
+        if (!keep) clear_text(0, TEXT_ROWS_8X8, DEFAULT_TEXT_ATTRIBUTE);
+        if (on_text_mode_set) on_text_mode_set();
+    } else if (!keep && mode == MODE_320X200_256) {
+        std::memset(video_memory, 0, sizeof video_memory);
+    }
+}
+
+void Machine::load_8x8_font() {
+    if (is_text_mode(mode)) text_rows = TEXT_ROWS_8X8;
+}
+
+Cell Machine::cell_at_cursor() const { return text[cursor_row][cursor_column]; }
+
+void Machine::write_text(char character, uint8_t attribute) {
+    if (on_text_output) on_text_output(character);
+    if (character == '\r') {
+        cursor_column = 0;
+        return;
+    }
+    if (character != '\n') {
+        text[cursor_row][cursor_column] = Cell{character, attribute};
+        if (++cursor_column < text_columns()) return;
+        cursor_column = 0;
+    }
+    if (++cursor_row < text_rows) return;
+    cursor_row = text_rows - 1;
+    std::memmove(&text[0], &text[1], sizeof text[0] * static_cast<size_t>(text_rows - 1));
+    clear_text(text_rows - 1, text_rows, attribute);
+}
+
+std::string Machine::text_row(int row) const {
+    std::string s;
+    for (int c = 0; c < text_columns(); ++c) s += text[row][c].character;
+    return s.erase(s.find_last_not_of(' ') + 1);
+}
+
+void Machine::port_out(uint16_t port, uint8_t value) {
+    if (port == DAC_WRITE_INDEX) {
+        dac_index_ = value;
+        dac_component_ = 0;
+    } else if (port == DAC_DATA) {
+        const uint8_t six_bits = value & 0x3F;
+        if (dac_component_ == 0) dac_latch_.red = six_bits;
+        if (dac_component_ == 1) dac_latch_.green = six_bits;
+        if (dac_component_ == 2) {
+            // The entry changes when its third level arrives, then the
+            // index steps on.
+            dac_latch_.blue = six_bits;
+            dac[dac_index_] = dac_latch_;
+            dac_writes.push_back({dac_index_, dac_latch_});
+            ++dac_index_;
+        }
+        dac_component_ = (dac_component_ + 1) % 3;
+    }
+}
+
+bool Machine::press_key(uint16_t keystroke) {
+    if (keyboard.size() >= KEYBOARD_BUFFER_CAPACITY) return false;
+    keyboard.push_back(keystroke);
+    return true;
+}
+
+void Machine::press_ctrl_break() {
+    flush_keyboard();
+    if (ctrl_break_vector) ctrl_break_vector();
+    press_key(CTRL_BREAK_KEYSTROKE);
+}
+
+TimeOfDay Machine::time_of_day() const {
+    if (fixed_clock) return *fixed_clock;
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto hundredths = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
+    return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+            static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+            static_cast<uint8_t>(hundredths)};
+}
+
+}  // namespace pc

@@ -1,0 +1,148 @@
+// The emulated PC that the demo runs on outside DOS: a VGA adapter (window,
+// DAC, text screen), the BIOS keyboard buffer, the Ctrl-Break vector, the
+// clock and the process's end. Plain state: tests set it up and inspect it,
+// front ends present it. There is one machine, as there is one PC.
+#pragma once
+
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "video_window.h"
+
+namespace pc {
+
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+
+constexpr uint8_t MODE_TEXT_80X25 = 0x03;
+constexpr uint8_t MODE_320X200_256 = 0x13;
+// Bit 7 of a mode number asks the BIOS to keep the screen's contents.
+constexpr uint8_t MODE_KEEP_CONTENTS = 0x80;
+
+constexpr int TEXT_ROWS = 25;
+constexpr int TEXT_ROWS_8X8 = 50;  // 400 scan lines of 8 x 8 characters
+constexpr int MAX_TEXT_COLUMNS = 80;
+constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = 0x07;  // light grey on black
+
+// The BIOS ring buffer holds 16 words, one always free.
+constexpr size_t KEYBOARD_BUFFER_CAPACITY = 15;
+// What the keyboard BIOS stores after Ctrl-Break.
+constexpr uint16_t CTRL_BREAK_KEYSTROKE = 0x0000;
+
+struct Cell {
+    char character = ' ';
+    uint8_t attribute = DEFAULT_TEXT_ATTRIBUTE;
+    bool operator==(const Cell&) const = default;
+};
+
+struct DacColor {
+    uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const DacColor&) const = default;
+};
+
+// One DAC entry as it reached the adapter: index, then three levels.
+struct DacWrite {
+    uint8_t index = 0;
+    DacColor color;
+    bool operator==(const DacWrite&) const = default;
+};
+
+using DacPalette = std::array<DacColor, 256>;
+using InterruptHandler = void (*)();
+
+// The VGA BIOS's palette after a switch to mode 13h: the 16 EGA colours, 16
+// greys, 216 entries of a hue wheel in three saturations and three
+// brightnesses, and 8 blacks.
+DacPalette default_vga_palette();
+
+// Text modes 0..3 and 7; everything else is graphics.
+constexpr bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
+
+struct Machine {
+    // Display.
+    uint8_t mode = MODE_TEXT_80X25;
+    int text_rows = TEXT_ROWS;
+    Cell text[TEXT_ROWS_8X8][MAX_TEXT_COLUMNS];
+    int cursor_row = 0;
+    int cursor_column = 0;
+    DacPalette dac{};
+    std::vector<DacWrite> dac_writes;  // every entry completed through the ports
+
+    // Keyboard: (scan code << 8 | character) words, oldest first.
+    std::deque<uint16_t> keyboard;
+
+    // Interrupt 1Bh; null is the BIOS's own, which does nothing.
+    InterruptHandler ctrl_break_vector = nullptr;
+
+    // The time of day the clock reads; unset reads the host's local time.
+    std::optional<TimeOfDay> fixed_clock;
+
+    // Frames seen so far: each key test ends one.
+    uint32_t key_polls = 0;
+    // Called at every key test, before the buffer is looked at: the end of a
+    // frame, where front ends present it, pace the machine and type keys.
+    std::function<void(Machine&)> on_key_poll;
+    // Called for every character written to the text screen (CR and LF too).
+    std::function<void(char)> on_text_output;
+    // Called after every switch into a text mode (screen cleared, cursor home).
+    std::function<void()> on_text_mode_set;
+
+    // Set when the program has ended through exit_program.
+    std::optional<uint8_t> exit_code;
+
+    // Back to power-on: 80 x 25 text, blank screen, cursor home, empty
+    // buffer, default palette, real clock, no hooks.
+    void reset();
+
+    // Runs `program` to its end and returns its exit status, or nothing if
+    // the machine was powered off first. Tests and front ends keep running
+    // after it: the program's exit only ends this call.
+    std::optional<uint8_t> run(void (*program)());
+    // The program's end (DOS service 4Ch). Only while run() is active.
+    [[noreturn]] void terminate(uint8_t code);
+    // Stops the program wherever it is; run() returns nothing.
+    [[noreturn]] void power_off();
+
+    // Video BIOS.
+    void set_mode(uint8_t mode_number);
+    void load_8x8_font();
+    int text_columns() const;
+    Cell cell_at_cursor() const;
+    // Writes `character` at the cursor in `attribute` and moves the cursor as
+    // a terminal does: CR to column 0, LF down, scrolling at the bottom.
+    void write_text(char character, uint8_t attribute);
+    // Characters of one text row, trailing blanks removed.
+    std::string text_row(int row) const;
+
+    // I/O ports; only the DAC's write side is wired.
+    void port_out(uint16_t port, uint8_t value);
+
+    // Keyboard BIOS. A keystroke into a full buffer is lost, as on a PC.
+    bool press_key(uint16_t keystroke);
+    // As the keyboard BIOS handles Ctrl-Break: empty the buffer, call
+    // interrupt 1Bh, store a zero keystroke.
+    void press_ctrl_break();
+    bool key_available() const { return !keyboard.empty(); }
+    void flush_keyboard() { keyboard.clear(); }
+
+    TimeOfDay time_of_day() const;
+
+  private:
+    void clear_text(int from_row, int to_row, uint8_t attribute);
+    uint8_t dac_index_ = 0;
+    int dac_component_ = 0;
+    DacColor dac_latch_;
+    std::jmp_buf* exit_target_ = nullptr;
+};
+
+// The machine that the host's platform services act on.
+Machine& machine();
+
+}  // namespace pc

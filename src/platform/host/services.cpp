@@ -1,0 +1,88 @@
+// The demo's platform services on the emulated PC, each done the way the DOS
+// build does it with the real BIOS, so that both behave alike.
+#include <cstring>
+
+#include "machine.h"
+#include "platform.h"
+
+namespace {
+
+// What init_console notes for the end of the run.
+struct Console {
+    uint8_t mode = pc::MODE_TEXT_80X25;
+    bool more_than_25_rows = false;
+    uint8_t attribute = pc::DEFAULT_TEXT_ATTRIBUTE;
+    pc::InterruptHandler previous_ctrl_break = nullptr;
+};
+
+Console console;
+volatile uint8_t break_flag;
+
+void on_ctrl_break() { break_flag = 1; }
+
+void write_text(const char* text) {
+    for (; *text != '\0'; ++text) pc::machine().write_text(*text, console.attribute);
+}
+
+void break_check() {
+    if (!break_flag) return;
+    break_flag = 0;
+    pc::machine().flush_keyboard();
+    write_text("^C\r\n");
+    exit_program(255);
+}
+
+}  // namespace
+
+void init_console() {
+    pc::Machine& m = pc::machine();
+    if (!pc::is_text_mode(m.mode)) m.set_mode(pc::MODE_TEXT_80X25);
+    console.mode = m.mode;
+    console.more_than_25_rows = m.text_rows > pc::TEXT_ROWS;
+    // Bit 7 is blink (or bright background): not something to write with.
+    console.attribute = m.cell_at_cursor().attribute & 0x7F;
+    break_flag = 0;
+    console.previous_ctrl_break = m.ctrl_break_vector;
+    m.ctrl_break_vector = on_ctrl_break;
+}
+
+void set_video_mode(uint8_t mode) { pc::machine().set_mode(mode); }
+
+void fill_window(uint8_t value) { std::memset(pc::video_memory, value, VISIBLE_WINDOW_BYTES); }
+
+void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    pc::Machine& m = pc::machine();
+    m.port_out(pc::DAC_WRITE_INDEX, index);
+    m.port_out(pc::DAC_DATA, red);
+    m.port_out(pc::DAC_DATA, green);
+    m.port_out(pc::DAC_DATA, blue);
+}
+
+bool key_waiting() {
+    pc::Machine& m = pc::machine();
+    ++m.key_polls;
+    if (m.on_key_poll) m.on_key_poll(m);
+    return m.key_available();
+}
+
+void restore_text_mode() {
+    pc::Machine& m = pc::machine();
+    m.set_mode(console.mode);
+    if (console.more_than_25_rows) m.load_8x8_font();
+}
+
+void write_line(const char* text) {
+    write_text(text);
+    write_text("\r\n");
+    break_check();
+}
+
+void exit_program(uint8_t code) {
+    // Console output goes out as it is written: nothing is held back.
+    break_check();
+    pc::Machine& m = pc::machine();
+    m.ctrl_break_vector = console.previous_ctrl_break;
+    m.terminate(code);
+}
+
+TimeOfDay read_time_of_day() { return pc::machine().time_of_day(); }

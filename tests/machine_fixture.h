@@ -1,0 +1,31 @@
+// A freshly powered-on emulated PC for each test, with the clock stopped at
+// a fixed time so that runs repeat.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "machine.h"
+#include "program.h"
+
+constexpr TimeOfDay TEST_CLOCK{12, 34, 56, 78};
+
+class MachineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m.reset();
+        m.fixed_clock = TEST_CLOCK;
+    }
+
+    // Runs the whole program with a key arriving during frame `frame`.
+    std::optional<uint8_t> run_until_key_at(uint32_t frame, uint16_t keystroke = 0x1C0D) {
+        m.on_key_poll = [frame, keystroke](pc::Machine& machine) {
+            if (machine.key_polls == frame) machine.press_key(keystroke);
+        };
+        return m.run(run_program);
+    }
+
+    pc::Machine& m = pc::machine();
+};
+
+// The window's pixel at (column, row).
+inline uint8_t pixel(int column, int row) { return pc::video_memory[row * 320 + column]; }
