@@ -1,0 +1,204 @@
+// starfield-capture: runs the whole demo on the emulated PC with no window
+// and no terminal, and writes what it drew.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "machine.h"
+#include "outputs.h"
+#include "program.h"
+
+namespace {
+
+constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
+constexpr double DEFAULT_FRAMES_PER_SECOND = 70.086;  // one frame per VGA refresh
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_OUTPUT = 1;
+
+struct Options {
+    std::optional<TimeOfDay> clock;
+    uint32_t frames = 1;
+    bool ctrl_break = false;
+    std::string png, gif, raw, rgb;
+    int scale = 1;
+    bool aspect = false;
+    double speed = DEFAULT_FRAMES_PER_SECOND;
+    uint32_t from = 1;
+};
+
+// "HH:MM:SS.hh", a time that a clock can show.
+std::optional<TimeOfDay> parse_clock(const std::string& text) {
+    static const std::regex form(R"((\d{1,2}):(\d{2}):(\d{2})\.(\d{2}))");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) return std::nullopt;
+    const int h = std::stoi(m[1]), min = std::stoi(m[2]), s = std::stoi(m[3]), hs = std::stoi(m[4]);
+    if (h > 23 || min > 59 || s > 59) return std::nullopt;
+    return TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(min), static_cast<uint8_t>(s),
+                     static_cast<uint8_t>(hs)};
+}
+
+std::string format_clock(const TimeOfDay& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
+                  t.hundredths);
+    return text;
+}
+
+// A progress line on a terminal's stderr, at most a few times a second, for
+// runs long enough to need one.
+class Progress {
+  public:
+    explicit Progress(uint32_t total) : total_(total), shown_(isatty(STDERR_FILENO) != 0) {}
+    ~Progress() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+    }
+    void update(uint32_t frame) {
+        if (!shown_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(250)) return;
+        if (!drawn_ && now - start_ < std::chrono::milliseconds(500)) return;
+        last_ = now;
+        drawn_ = true;
+        std::fprintf(stderr, "\rstarfield-capture: frame %u of %u (%u%%)", frame, total_,
+                     static_cast<unsigned>(uint64_t{frame} * 100 / total_));
+    }
+
+  private:
+    uint32_t total_;
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_{};
+};
+
+int run_capture(const Options& o) {
+    pc::Machine& m = pc::machine();
+    m.reset();
+    m.fixed_clock = o.clock;
+
+    // Every output is opened before the run, so that one that cannot be
+    // written stops the tool before any work is done.
+    // Nothing is put in place under its name before every output is complete.
+    auto open = [](const std::string& path) {
+        return path.empty() ? nullptr : std::make_unique<capture::OutputFile>(path);
+    };
+    std::unique_ptr<capture::GifWriter> gif;
+    if (!o.gif.empty()) gif = std::make_unique<capture::GifWriter>(o.gif, o.speed);
+    const auto rgb = open(o.rgb), raw = open(o.raw), png = open(o.png);
+
+    Progress progress(o.frames);
+    std::optional<capture::OutputError> error;
+    m.on_key_poll = [&](pc::Machine& machine) {
+        const uint32_t frame = machine.key_polls;
+        try {
+            if (frame >= o.from) {
+                if (gif) gif->add_frame(pc::video_memory, machine.dac);
+                if (rgb) capture::write_rgb_frame(*rgb, pc::video_memory, machine.dac);
+            }
+            if (frame == o.frames) {
+                if (raw) capture::write_raw(*raw, pc::video_memory, machine.dac);
+                if (png) {
+                    const int width = o.aspect ? 5 * o.scale : o.scale;
+                    const int height = o.aspect ? 6 * o.scale : o.scale;
+                    capture::write_png(*png, pc::video_memory, machine.dac, width, height);
+                }
+            }
+        } catch (const capture::OutputError& e) {
+            error = e;
+        }
+        // The machine is stopped from here, outside the handler above, so that
+        // no exception is in flight when the run is left.
+        if (error) machine.power_off();
+        progress.update(frame);
+        if (frame == o.frames) {
+            if (o.ctrl_break)
+                machine.press_ctrl_break();
+            else
+                machine.press_key(ENTER_KEYSTROKE);
+        }
+    };
+    m.run(run_program);
+    m.on_key_poll = nullptr;
+
+    try {
+        if (!error) {
+            if (gif) gif->finish();
+            if (gif) gif->commit();
+            for (const auto& file : {rgb.get(), raw.get(), png.get()})
+                if (file) file->commit();
+        }
+    } catch (const capture::OutputError& e) {
+        error = e;
+    }
+    if (error) {
+        std::fprintf(stderr, "starfield-capture: %s\n", error->message.c_str());
+        return EXIT_OUTPUT;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Runs the starfield demo headless and writes its frames.\n"
+        "A keystroke arrives during the last frame, so exactly --frames frames are drawn.",
+        "starfield-capture"};
+    app.set_version_flag("--version", std::string("starfield-capture ") + STARFIELD_VERSION);
+    Options o;
+    std::string clock_text;
+    app.add_option("--clock", clock_text,
+                   "Time of day that seeds the run, HH:MM:SS.hh (default: now, printed to stderr)");
+    app.add_option("--frames", o.frames, "Frames to draw; the key arrives during the last")
+        ->check(CLI::Range(1u, 100000000u));
+    app.add_flag("--break", o.ctrl_break, "Make the last frame's keystroke a Ctrl-Break");
+    app.add_option("--png", o.png, "Write the last frame as an indexed PNG");
+    app.add_option("--scale", o.scale, "Enlarge the PNG by whole pixels")->check(CLI::Range(1, 16));
+    app.add_flag("--aspect", o.aspect, "Write the PNG at 4:3, each pixel a 5 x 6 block");
+    app.add_option("--gif", o.gif, "Write the frames as a looping GIF");
+    app.add_option("--speed", o.speed, "Frames per second of the GIF's playback")
+        ->check(CLI::Range(0.01, 10000.0));
+    app.add_option("--from", o.from, "First frame of the GIF and rgb outputs")
+        ->check(CLI::Range(1u, 100000000u));
+    app.add_option("--raw", o.raw,
+                   "Write the 65,536 window bytes and 768 DAC levels after the last frame");
+    app.add_option("--rgb", o.rgb, "Write every frame as 320 x 200 rgb24 ('-' for stdout)");
+
+    try {
+        app.parse(argc, argv);
+        if (!clock_text.empty()) {
+            o.clock = parse_clock(clock_text);
+            if (!o.clock)
+                throw CLI::ValidationError("--clock",
+                                           "'" + clock_text + "' is not a time HH:MM:SS.hh");
+        }
+        if (o.from > o.frames)
+            throw CLI::ValidationError("--from", "frame " + std::to_string(o.from) +
+                                                     " is after the last frame, " +
+                                                     std::to_string(o.frames));
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "starfield-capture: %s (try --help)\n", e.what());
+        return EXIT_USAGE;
+    }
+
+    if (!o.clock) {
+        o.clock = pc::machine().time_of_day();
+        std::fprintf(stderr, "starfield-capture: --clock %s\n", format_clock(*o.clock).c_str());
+    }
+    try {
+        return run_capture(o);
+    } catch (const capture::OutputError& e) {
+        std::fprintf(stderr, "starfield-capture: %s\n", e.message.c_str());
+        return EXIT_OUTPUT;
+    }
+}

@@ -1,0 +1,203 @@
+#include "outputs.h"
+
+#include <cgif.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+#include "rgb.h"
+
+namespace capture {
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+
+[[noreturn]] void fail(const std::string& path, const char* what) {
+    throw OutputError{"cannot write '" + path + "': " + what};
+}
+
+std::vector<uint8_t> rgb_palette(const pc::DacPalette& dac) {
+    std::vector<uint8_t> rgb;
+    for (const pc::DacColor& c : dac)
+        for (uint8_t level : {c.red, c.green, c.blue}) rgb.push_back(pc::dac_level_to_8bit(level));
+    return rgb;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+    if (path_ == "-") {
+        stream_ = stdout;
+        return;
+    }
+    temporary_path_ = path_ + ".partial-XXXXXX";
+    const int fd = mkstemp(temporary_path_.data());
+    if (fd < 0) fail(path_, std::strerror(errno));
+    // mkstemp makes the file private; give it the permissions any new file
+    // of this user would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary_path_.c_str());
+        fail(path_, std::strerror(error));
+    }
+}
+
+OutputFile::~OutputFile() {
+    if (stream_ == nullptr || stream_ == stdout) return;
+    std::fclose(stream_);
+    unlink(temporary_path_.c_str());
+}
+
+void OutputFile::write(const void* data, size_t bytes) {
+    if (std::fwrite(data, 1, bytes, stream_) != bytes) fail(path_, std::strerror(errno));
+}
+
+void OutputFile::commit() {
+    if (stream_ == stdout) {
+        if (std::fflush(stdout) != 0) fail(path_, std::strerror(errno));
+        return;
+    }
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    if (std::fclose(stream) != 0 || std::rename(temporary_path_.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        unlink(temporary_path_.c_str());
+        fail(path_, std::strerror(error));
+    }
+}
+
+uint64_t GifPacer::centiseconds_at(uint64_t index) const {
+    return static_cast<uint64_t>(
+        std::llround(static_cast<double>(index) * 100.0 / frames_per_second_));
+}
+
+uint16_t GifPacer::arrive(uint64_t index) {
+    const uint64_t now = centiseconds_at(index);
+    if (index == 0 || now - shown_until_cs_ < MIN_DELAY_CS) return 0;
+    const auto delay = static_cast<uint16_t>(now - shown_until_cs_);
+    shown_until_cs_ = now;
+    return delay;
+}
+
+uint16_t GifPacer::finish(uint64_t count) {
+    const uint64_t end = centiseconds_at(count);
+    const uint64_t delay = end - shown_until_cs_;
+    return static_cast<uint16_t>(delay < MIN_DELAY_CS ? MIN_DELAY_CS : delay);
+}
+
+GifWriter::GifWriter(const std::string& path, double frames_per_second)
+    : file_(path), pacer_(frames_per_second), pending_(WIDTH * HEIGHT) {}
+
+GifWriter::~GifWriter() {
+    if (gif_ != nullptr) cgif_close(gif_);
+}
+
+void GifWriter::write_pending(uint16_t delay_cs) {
+    CGIF_FrameConfig frame{};
+    frame.pImageData = pending_.data();
+    frame.delay = delay_cs;
+    frame.genFlags = CGIF_FRAME_GEN_USE_DIFF_WINDOW;
+    if (cgif_addframe(gif_, &frame) != CGIF_OK) fail(file_.path(), "error writing GIF data");
+}
+
+void GifWriter::add_frame(const uint8_t* window, const pc::DacPalette& dac) {
+    if (gif_ == nullptr) {
+        // The palette is loaded before the first frame and never changes.
+        std::vector<uint8_t> palette = rgb_palette(dac);
+        CGIF_Config config{};
+        config.pGlobalPalette = palette.data();
+        config.numGlobalPaletteEntries = 256;
+        config.attrFlags = CGIF_ATTR_IS_ANIMATED;
+        config.numLoops = CGIF_INFINITE_LOOP;
+        config.width = WIDTH;
+        config.height = HEIGHT;
+        config.pContext = this;
+        config.pWriteFn = [](void* context, const uint8_t* data, size_t bytes) {
+            std::FILE* stream = static_cast<GifWriter*>(context)->file_.stream();
+            return std::fwrite(data, 1, bytes, stream) == bytes ? 0 : -1;
+        };
+        gif_ = cgif_newgif(&config);
+        if (gif_ == nullptr) throw OutputError{"cannot start the GIF encoder"};
+    }
+    if (const uint16_t delay = pacer_.arrive(frames_)) write_pending(delay);
+    std::memcpy(pending_.data(), window, pending_.size());
+    ++frames_;
+}
+
+void GifWriter::finish() {
+    if (frames_ > 0) write_pending(pacer_.finish(frames_));
+    const int result = gif_ != nullptr ? cgif_close(gif_) : CGIF_OK;
+    gif_ = nullptr;
+    if (result != CGIF_OK) fail(file_.path(), "error writing GIF data");
+}
+
+void write_png(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac, int block_width,
+               int block_height) {
+    const std::string& path = file.path();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        fail(path, "out of memory");
+    }
+    const auto width = static_cast<png_uint_32>(WIDTH * block_width);
+    const auto height = static_cast<png_uint_32>(HEIGHT * block_height);
+    std::vector<png_color> colours;
+    for (const pc::DacColor& c : dac)
+        colours.push_back({pc::dac_level_to_8bit(c.red), pc::dac_level_to_8bit(c.green),
+                           pc::dac_level_to_8bit(c.blue)});
+    std::vector<uint8_t> row(width);
+    // libpng reports errors by longjmp to here; nothing above owns anything
+    // that it would skip.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fail(path, "error writing PNG data");
+    }
+    png_init_io(png, file.stream());
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    // Pixels per unit across and down: a pixel 5 wide by 6 high (4:3 over
+    // 320 x 200) has 6 across for every 5 down.
+    const bool square = block_width * 6 == block_height * 5;
+    png_set_pHYs(png, info, square ? 1 : 6, square ? 1 : 5, PNG_RESOLUTION_UNKNOWN);
+    png_write_info(png, info);
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x)
+            std::memset(&row[static_cast<size_t>(x * block_width)], window[y * WIDTH + x],
+                        static_cast<size_t>(block_width));
+        for (int k = 0; k < block_height; ++k) png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+void write_raw(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac) {
+    file.write(window, pc::VIDEO_MEMORY_BYTES);
+    for (const pc::DacColor& c : dac) {
+        const uint8_t levels[3] = {c.red, c.green, c.blue};
+        file.write(levels, sizeof levels);
+    }
+}
+
+void write_rgb_frame(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac) {
+    uint8_t rgb[WIDTH * HEIGHT * 3];
+    const std::vector<uint8_t> palette = rgb_palette(dac);
+    for (int i = 0; i < WIDTH * HEIGHT; ++i) std::memcpy(&rgb[i * 3], &palette[window[i] * 3u], 3);
+    file.write(rgb, sizeof rgb);
+}
+
+}  // namespace capture

@@ -1,0 +1,14 @@
+// How the emulated PC's colours reach a modern display.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// A 6-bit DAC level as an 8-bit channel: 0 stays 0 and 63 becomes 255, with
+// the top bits repeated below so that the steps are even.
+constexpr uint8_t dac_level_to_8bit(uint8_t level) {
+    return static_cast<uint8_t>(level << 2 | level >> 4);
+}
+
+}  // namespace pc
