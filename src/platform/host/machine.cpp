@@ -162,6 +162,11 @@ bool Machine::press_key(uint16_t keystroke) {
     return true;
 }
 
+void Machine::flush_keyboard() {
+    keyboard.clear();
+    if (on_keyboard_flush) on_keyboard_flush();
+}
+
 void Machine::press_ctrl_break() {
     flush_keyboard();
     if (ctrl_break_vector) ctrl_break_vector();

@@ -93,6 +93,8 @@ struct Machine {
     std::function<void(char)> on_text_output;
     // Called after every switch into a text mode (screen cleared, cursor home).
     std::function<void()> on_text_mode_set;
+    // Called whenever the keyboard buffer is emptied.
+    std::function<void()> on_keyboard_flush;
 
     // Set when the program has ended through exit_program.
     std::optional<uint8_t> exit_code;
@@ -130,7 +132,7 @@ struct Machine {
     // interrupt 1Bh, store a zero keystroke.
     void press_ctrl_break();
     bool key_available() const { return !keyboard.empty(); }
-    void flush_keyboard() { keyboard.clear(); }
+    void flush_keyboard();
 
     TimeOfDay time_of_day() const;
 

@@ -1,0 +1,301 @@
+// starfield: the demo in a window, on the emulated PC, with the terminal it
+// was started from as the PC's text screen. The only file that talks to SDL.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frame_scheduler.h"
+#include "machine.h"
+#include "picture_layout.h"
+#include "program.h"
+#include "rgb.h"
+#include "settings.h"
+#include "terminal.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr int PICTURE_WIDTH = 320;
+constexpr int PICTURE_HEIGHT = 200;
+constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
+constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
+constexpr const char* CLEAR_SCREEN_AND_HOME = "\033[H\033[2J";
+
+double now_s() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
+}
+
+bool is_modifier(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The BIOS word for a key: scan code high, character low. Only whether one
+// waits matters to the demo; the word is never zero, which is Ctrl-Break's.
+uint16_t keystroke_for(const SDL_Keysym& key) {
+    const uint16_t character = key.sym > 0 && key.sym < 0x80 ? static_cast<uint16_t>(key.sym) : 0;
+    const auto scan = static_cast<uint16_t>((key.scancode & 0x7F) | 0x01);
+    return static_cast<uint16_t>(scan << 8 | character);
+}
+
+class Shell {
+  public:
+    Shell(const Settings& settings, Terminal& terminal)
+        : settings_(settings), terminal_(terminal) {}
+    ~Shell() {
+        if (upscaled_) SDL_DestroyTexture(upscaled_);
+        if (frame_) SDL_DestroyTexture(frame_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    // Opens the window; on failure, the reason in `error`.
+    bool open(std::string& error);
+
+    // The machine's end of frame: shows the frame when the display is due,
+    // takes keys from the window and the terminal, and waits for the
+    // machine's next frame time.
+    void end_of_frame(pc::Machine& m);
+
+  private:
+    void present(const pc::Machine& m);
+    void handle_events(pc::Machine& m);
+    void take_terminal_key(pc::Machine& m, int timeout_ms);
+    void toggle_fullscreen();
+
+    Settings settings_;
+    Terminal& terminal_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_ = nullptr;
+    SDL_Texture* upscaled_ = nullptr;
+    Prescale prescale_;
+    FrameScheduler scheduler_{0, 0, 0};
+    bool terminal_key_taken_ = false;
+    uint32_t pixels_[PICTURE_WIDTH * PICTURE_HEIGHT];
+};
+
+bool Shell::open(std::string& error) {
+    const int base_width = PICTURE_WIDTH;
+    const int base_height = settings_.square_pixels ? PICTURE_HEIGHT : PICTURE_WIDTH * 3 / 4;
+    SDL_Rect usable{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int zoom = LARGEST_DEFAULT_ZOOM;
+    while (zoom > 1 && (base_width * zoom > usable.w || base_height * zoom > usable.h)) --zoom;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("starfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               base_width * zoom, base_height * zoom, flags);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ != nullptr)
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   PICTURE_WIDTH, PICTURE_HEIGHT);
+    if (frame_ == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    SDL_SetWindowMinimumSize(window_, 160, 100);
+    if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const double display_hz =
+        SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0;
+    scheduler_ = FrameScheduler(settings_.frames_per_second, display_hz, now_s());
+    return true;
+}
+
+void Shell::present(const pc::Machine& m) {
+    uint32_t argb[256];
+    for (int i = 0; i < 256; ++i) {
+        const pc::DacColor& c = m.dac[i];
+        argb[i] = 0xFF000000u | uint32_t{pc::dac_level_to_8bit(c.red)} << 16 |
+                  uint32_t{pc::dac_level_to_8bit(c.green)} << 8 | pc::dac_level_to_8bit(c.blue);
+    }
+    for (int i = 0; i < PICTURE_WIDTH * PICTURE_HEIGHT; ++i) pixels_[i] = argb[pc::video_memory[i]];
+    SDL_UpdateTexture(frame_, nullptr, pixels_, PICTURE_WIDTH * sizeof(uint32_t));
+
+    // Sizes in the renderer's pixels, which on a HiDPI screen are more than
+    // the window's points.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const Rect target = fit_picture(width, height, settings_.square_pixels);
+    const Prescale prescale = prescale_for(target);
+    if (upscaled_ == nullptr || !(prescale == prescale_)) {
+        if (upscaled_) SDL_DestroyTexture(upscaled_);
+        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      PICTURE_WIDTH * prescale.x, PICTURE_HEIGHT * prescale.y);
+        SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+        prescale_ = prescale;
+    }
+    SDL_SetRenderTarget(renderer_, upscaled_);
+    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect destination{target.x, target.y, target.width, target.height};
+    SDL_RenderCopy(renderer_, upscaled_, nullptr, &destination);
+    SDL_RenderPresent(renderer_);
+}
+
+void Shell::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Shell::handle_events(pc::Machine& m) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                // The close button ends the run as a key would, but leaves
+                // nothing for the shell to read.
+                m.press_key(ENTER_KEYSTROKE);
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keysym& key = event.key.keysym;
+                const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+                if (event.key.repeat || is_modifier(key.sym)) break;
+                if (enter && (key.mod & KMOD_ALT)) {
+                    toggle_fullscreen();
+                } else if ((key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL) &&
+                           (key.mod & KMOD_CTRL)) {
+                    m.press_ctrl_break();
+                } else {
+                    m.press_key(keystroke_for(key));
+                }
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    present(m);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                if (upscaled_) SDL_DestroyTexture(upscaled_);
+                upscaled_ = nullptr;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// A byte typed in the terminal is one keystroke. It is left unread, so the
+// shell gets it after the exit, as DOS leaves the key for the next program.
+void Shell::take_terminal_key(pc::Machine& m, int timeout_ms) {
+    if (terminal_key_taken_ || !terminal_.is_open()) {
+        if (timeout_ms > 0) SDL_WaitEventTimeout(nullptr, timeout_ms);
+        return;
+    }
+    if (terminal_.input_waiting(timeout_ms)) {
+        terminal_key_taken_ = m.press_key(ENTER_KEYSTROKE);
+    }
+}
+
+void Shell::end_of_frame(pc::Machine& m) {
+    const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
+    if (decision.show) present(m);
+    for (;;) {
+        handle_events(m);
+        if (pending_signals.terminate) m.power_off();
+        if (pending_signals.interrupt) {
+            pending_signals.interrupt = 0;
+            m.press_ctrl_break();
+        }
+        const double left_s = decision.resume_at - now_s();
+        const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
+        take_terminal_key(m, m.key_available() ? 0 : wait_ms);
+        if (m.key_available() || wait_ms == 0) break;
+    }
+    if (pending_signals.terminate) m.power_off();
+}
+
+const char* environment(const char* name) { return std::getenv(name); }
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// SDL falls back to drawing off-screen when no window system answers; a
+// demo nobody can see is no use, so without a display named in the
+// environment (or a video driver chosen explicitly) there is none.
+bool display_named() {
+    return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY") || is_set("SDL_VIDEODRIVER");
+}
+
+}  // namespace
+
+int run() {
+    std::string error;
+    const Settings settings = read_settings(environment, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "starfield: %s\n", error.c_str());
+        return 2;
+    }
+
+    if (!display_named()) {
+        std::fprintf(
+            stderr,
+            "starfield: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+        return 1;
+    }
+    // Ctrl-C belongs to the demo: it is the PC's Ctrl-Break.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "starfield: cannot open a display: %s\n", SDL_GetError());
+        return 1;
+    }
+    Terminal terminal;
+    std::optional<uint8_t> status;
+    {
+        Shell shell(settings, terminal);
+        if (!shell.open(error)) {
+            std::fprintf(stderr, "starfield: cannot open a window: %s\n", error.c_str());
+            SDL_Quit();
+            return 1;
+        }
+        install_signal_handlers();
+        terminal.open();
+        terminal.enter_run_mode();
+
+        pc::Machine& m = pc::machine();
+        m.reset();
+        m.on_text_mode_set = [&] { terminal.write(CLEAR_SCREEN_AND_HOME, 7); };
+        m.on_text_output = [&](char ch) { terminal.write(&ch, 1); };
+        m.on_keyboard_flush = [&] { terminal.discard_input(); };
+        m.on_key_poll = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
+        status = m.run(run_program);
+        terminal.restore();
+    }
+    SDL_Quit();
+    return status ? *status : 128 + pending_signals.terminate;
+}
+
+}  // namespace desktop
+
+// Any arguments are ignored: the demo takes none.
+int main(int, char**) { return desktop::run(); }

@@ -1,0 +1,38 @@
+#include "picture_layout.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr int SOURCE_WIDTH = 320;
+constexpr int SOURCE_HEIGHT = 200;
+constexpr int MAX_PRESCALE = 16;
+
+int factor_to_reach(int target, int source) {
+    const int f = (target + source - 1) / source;
+    return f < 1 ? 1 : (f > MAX_PRESCALE ? MAX_PRESCALE : f);
+}
+
+}  // namespace
+
+Rect fit_picture(int width, int height, bool square_pixels) {
+    const long ratio_w = square_pixels ? 8 : 4, ratio_h = square_pixels ? 5 : 3;
+    Rect r;
+    if (width * ratio_h <= height * ratio_w) {
+        r.width = width;
+        r.height = static_cast<int>(width * ratio_h / ratio_w);
+    } else {
+        r.height = height;
+        r.width = static_cast<int>(height * ratio_w / ratio_h);
+    }
+    r.x = (width - r.width) / 2;
+    r.y = (height - r.height) / 2;
+    return r;
+}
+
+Prescale prescale_for(const Rect& target) {
+    return {factor_to_reach(target.width, SOURCE_WIDTH),
+            factor_to_reach(target.height, SOURCE_HEIGHT)};
+}
+
+}  // namespace desktop

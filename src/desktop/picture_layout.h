@@ -1,0 +1,26 @@
+// Where the 320 x 200 picture goes in a window of any size.
+#pragma once
+
+namespace desktop {
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// The largest rectangle of the picture's shape (4:3, or 8:5 with square
+// pixels) centred in an output of width x height pixels, black bars on
+// the other sides.
+Rect fit_picture(int width, int height, bool square_pixels);
+
+// Whole-pixel enlargement of the 320 x 200 picture before the final smooth
+// scaling to `target`: the smallest factors that reach the target's size
+// on each axis, so that each source pixel becomes an even block and the
+// smoothing only ever shrinks, blurring no more than one output pixel.
+struct Prescale {
+    int x = 1, y = 1;
+    bool operator==(const Prescale&) const = default;
+};
+Prescale prescale_for(const Rect& target);
+
+}  // namespace desktop

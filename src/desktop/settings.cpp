@@ -1,0 +1,43 @@
+#include "settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace desktop {
+
+Settings read_settings(const char* (*lookup)(const char* name), std::string& error) {
+    Settings s;
+    error.clear();
+    if (const char* speed = lookup("STARFIELD_SPEED"); speed != nullptr && *speed != '\0') {
+        char* end = nullptr;
+        const double value = std::strtod(speed, &end);
+        if (end == speed || *end != '\0' || !std::isfinite(value) || value < 0 || value > 1e6) {
+            error = std::string("STARFIELD_SPEED=") + speed +
+                    " is not a speed: give frames per second (default 70.086), or 0 for as fast "
+                    "as the host goes";
+            return s;
+        }
+        s.frames_per_second = value;
+    }
+    if (const char* aspect = lookup("STARFIELD_ASPECT"); aspect != nullptr && *aspect != '\0') {
+        if (std::strcmp(aspect, "square") == 0) {
+            s.square_pixels = true;
+        } else if (std::strcmp(aspect, "4:3") != 0) {
+            error = std::string("STARFIELD_ASPECT=") + aspect +
+                    " is not an aspect: give 4:3 (the default) or square";
+            return s;
+        }
+    }
+    if (const char* full = lookup("STARFIELD_FULLSCREEN"); full != nullptr && *full != '\0') {
+        if (std::strcmp(full, "1") != 0 && std::strcmp(full, "0") != 0) {
+            error = std::string("STARFIELD_FULLSCREEN=") + full +
+                    " is not a switch: give 1 to start fullscreen or 0 for a window";
+            return s;
+        }
+        s.fullscreen = full[0] == '1';
+    }
+    return s;
+}
+
+}  // namespace desktop

@@ -1,0 +1,23 @@
+// The desktop program's settings. The demo takes no arguments, so they come
+// from the environment.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace desktop {
+
+constexpr double DEFAULT_FRAMES_PER_SECOND = 70.086;  // one frame per VGA refresh
+
+struct Settings {
+    double frames_per_second = DEFAULT_FRAMES_PER_SECOND;  // 0: as fast as the host goes
+    bool square_pixels = false;                            // else 4:3
+    bool fullscreen = false;
+};
+
+// Reads STARFIELD_SPEED, STARFIELD_ASPECT and STARFIELD_FULLSCREEN through
+// `lookup` (getenv, or a table in tests). An unusable value gives nothing and
+// a one-line message naming the setting and what it accepts.
+Settings read_settings(const char* (*lookup)(const char* name), std::string& error);
+
+}  // namespace desktop

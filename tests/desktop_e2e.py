@@ -1,0 +1,322 @@
+#!/usr/bin/env python3
+"""The real starfield in a real window under Xvfb, with a pseudo-terminal as
+its controlling terminal, driven by xdotool and by typing into the terminal.
+
+Usage: desktop_e2e.py STARFIELD X11_CLOSE_WINDOW
+"""
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+STARFIELD = X11_CLOSE_WINDOW = None
+CLEAR = b"\033[H\033[2J"
+CREDIT = b"Coded by Orvalix\r\n"
+
+
+def level8(v):
+    return (v << 2) | (v >> 4)
+
+
+# DAC levels of the ramp entries the checks look for.
+SHADE_6 = tuple(level8(v) for v in (44, 48, 60))
+
+
+class Xvfb:
+    def __init__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([r], [], [], 10)
+            if not ready:
+                raise RuntimeError("Xvfb did not start")
+            number += os.read(r, 16)
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Run:
+    """One starfield process with a pseudo-terminal as its controlling terminal."""
+
+    def __init__(self, display, extra_env=None):
+        self.master, self.slave = pty.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.settings_before = termios.tcgetattr(self.slave)
+        self.stdout = tempfile.TemporaryFile()
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        if display:
+            env["DISPLAY"] = display
+        env.update(extra_env or {})
+        self.display = display
+        self.output = b""
+
+        def become_terminal_owner():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.proc = subprocess.Popen(
+            [STARFIELD, "ignored", "--arguments"], stdin=self.slave, stdout=self.stdout,
+            stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_owner)
+
+    def xdo(self, *args, timeout=10):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                              timeout=timeout, check=True).stdout
+
+    def window(self):
+        return self.xdo("search", "--sync", "--onlyvisible", "--name", "^starfield$").split()[0]
+
+    def screenshot(self, window):
+        """(width, height, rgb bytes) of the window."""
+        ppm = subprocess.run(["import", "-display", self.display, "-window", window, "-depth", "8", "ppm:-"],
+                             capture_output=True, timeout=20, check=True).stdout
+        parts = ppm.split(maxsplit=4)
+        width, height = int(parts[1]), int(parts[2])
+        return width, height, parts[4][-width * height * 3:]
+
+    def wait(self, timeout=20):
+        status = self.proc.wait(timeout)
+        self.stderr = self.proc.stderr.read().decode()
+        self.drain()
+        self.stdout.seek(0)
+        self.stdout_text = self.stdout.read()
+        return status
+
+    def drain(self):
+        while select.select([self.master], [], [], 0.2)[0]:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.output += chunk
+
+    def type(self, data):
+        os.write(self.master, data)
+
+    def unread_input(self):
+        """Bytes typed into the terminal and not read by the program."""
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] &= ~termios.ICANON
+        attrs[6][termios.VMIN] = 0
+        attrs[6][termios.VTIME] = 0
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        try:
+            return os.read(self.slave, 100)
+        except BlockingIOError:
+            return b""
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc.stderr.close()
+        os.close(self.master)
+        os.close(self.slave)
+        self.stdout.close()
+
+
+def pixel(shot, x, y):
+    width, _, rgb = shot
+    i = (y * width + x) * 3
+    return tuple(rgb[i:i + 3])
+
+
+def close_to(colour, expected, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+class Desktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.stop()
+
+    def start(self, extra_env=None, display=True):
+        run = Run(self.x.display if display else None, extra_env)
+        self.addCleanup(run.close)
+        return run
+
+    def check_logo_and_stars(self, shot, left, top, width, height):
+        """The logo's bar at its place and stars around it, for a picture at
+        (left, top) of width x height pixels."""
+        sx, sy = width / 320, height / 200
+        for c in range(20, 121, 10):  # image row 30: the bar, shade 6
+            x, y = int(left + (81 + c + 0.5) * sx), int(top + (70 + 30 + 0.5) * sy)
+            self.assertTrue(close_to(pixel(shot, x, y), SHADE_6), (x, y, pixel(shot, x, y)))
+        stars = 0
+        for y in range(top, top + height, 3):
+            for x in range(left, left + width, 3):
+                inside_logo = (left + 81 * sx <= x < left + 222 * sx and
+                               top + 70 * sy <= y < top + 108 * sy)
+                r, g, b = pixel(shot, x, y)
+                if not inside_logo and r + g + b > 60:
+                    stars += 1
+                    self.assertGreaterEqual(b, r, (x, y))
+        self.assertGreater(stars, 20)
+
+    def test_window_shows_logo_and_stars_at_4_3_and_letterboxes(self):
+        run = self.start()
+        window = run.window()
+        time.sleep(1.5)
+        shot = run.screenshot(window)
+        self.assertEqual(shot[:2], (960, 720))
+        self.check_logo_and_stars(shot, 0, 0, 960, 720)
+
+        run.xdo("windowmove", "--sync", window, "0", "0")
+        run.xdo("windowsize", "--sync", window, "1200", "600")
+        time.sleep(1.0)
+        shot = run.screenshot(window)
+        self.assertEqual(shot[:2], (1200, 600))
+        for x in range(0, 200, 7):
+            for y in range(0, 600, 7):
+                self.assertEqual(pixel(shot, x, y), (0, 0, 0), (x, y))
+                self.assertEqual(pixel(shot, 1199 - x, y), (0, 0, 0), (x, y))
+        self.check_logo_and_stars(shot, 200, 0, 800, 600)
+
+        run.xdo("windowfocus", "--sync", window)
+        run.xdo("key", "space")
+        self.assertEqual(run.wait(), 0)
+
+    def test_square_pixels(self):
+        run = self.start({"STARFIELD_ASPECT": "square"})
+        window = run.window()
+        time.sleep(1.0)
+        shot = run.screenshot(window)
+        self.assertEqual(shot[:2], (960, 600))
+        self.check_logo_and_stars(shot, 0, 0, 960, 600)
+
+    def test_key_in_window_ends_with_the_credit_line(self):
+        run = self.start()
+        window = run.window()
+        time.sleep(0.5)
+        run.xdo("windowfocus", "--sync", window)
+        run.xdo("key", "a")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.output, CLEAR + CREDIT)
+        self.assertEqual(run.stdout_text, b"")
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+        self.assertEqual(run.unread_input(), b"")
+
+    def test_byte_typed_in_terminal_ends_the_run_and_stays_for_the_shell(self):
+        run = self.start()
+        run.window()
+        time.sleep(0.5)
+        run.type(b"x")
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.output, CLEAR + CREDIT, "the typed byte is not echoed")
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+        self.assertEqual(run.unread_input(), b"x")
+
+    def test_ctrl_c_in_terminal_is_a_ctrl_break(self):
+        run = self.start()
+        run.window()
+        time.sleep(0.5)
+        run.type(b"\x03")
+        self.assertEqual(run.wait(), 255, run.stderr)
+        self.assertEqual(run.output, CLEAR + CREDIT + b"^C\r\n")
+        self.assertEqual(run.stdout_text, b"")
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+        self.assertEqual(run.unread_input(), b"")
+
+    def test_close_button_ends_normally_leaving_nothing_to_read(self):
+        run = self.start()
+        window = run.window()
+        time.sleep(0.5)
+        subprocess.run([X11_CLOSE_WINDOW, window], env=dict(os.environ, DISPLAY=self.x.display),
+                       check=True, timeout=10)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        self.assertEqual(run.output, CLEAR + CREDIT)
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+        self.assertEqual(run.unread_input(), b"")
+
+    def test_sigterm_and_sighup_end_with_128_plus_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig):
+                run = self.start()
+                run.window()
+                time.sleep(0.5)
+                run.proc.send_signal(sig)
+                self.assertEqual(run.wait(), 128 + sig, run.stderr)
+                self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+                self.assertEqual(run.stdout_text, b"")
+
+    def test_no_display_one_line_status_1_terminal_untouched(self):
+        run = self.start(display=False)
+        self.assertEqual(run.wait(), 1)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertIn("starfield: cannot open a display", run.stderr)
+        self.assertEqual(run.output, b"")
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+
+    def test_unusable_settings_are_refused_before_any_window(self):
+        cases = [("STARFIELD_SPEED", "fast"), ("STARFIELD_SPEED", "-5"),
+                 ("STARFIELD_ASPECT", "wide"), ("STARFIELD_FULLSCREEN", "yes")]
+        for name, value in cases:
+            with self.subTest(setting=name, value=value):
+                run = self.start({name: value})
+                self.assertEqual(run.wait(), 2)
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertIn(f"{name}={value}", run.stderr)
+                self.assertEqual(run.output, b"")
+
+
+class DesktopWithWindowManager(unittest.TestCase):
+    """Fullscreen needs a window manager to carry it out."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=cls.x.display),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wm.terminate()
+        cls.wm.wait()
+        cls.x.stop()
+
+    def test_fullscreen_at_start_and_alt_enter(self):
+        run = Run(self.x.display, {"STARFIELD_FULLSCREEN": "1"})
+        self.addCleanup(run.close)
+        window = run.window()
+        time.sleep(1.0)
+        shot = run.screenshot(window)
+        self.assertEqual(shot[:2], (1280, 1024))
+        # Letterboxed 4:3 in the 5:4 screen: bars above and below.
+        self.assertEqual(pixel(shot, 640, 10), (0, 0, 0))
+        run.xdo("windowfocus", "--sync", window)
+        run.xdo("key", "alt+Return")
+        time.sleep(1.0)
+        self.assertIsNone(run.proc.poll(), "Alt+Enter is not a keystroke for the demo")
+        self.assertEqual(run.screenshot(window)[:2], (960, 720))
+        run.xdo("key", "shift")
+        time.sleep(0.5)
+        self.assertIsNone(run.proc.poll(), "a modifier alone is not a keystroke")
+        run.xdo("key", "Escape")
+        self.assertEqual(run.wait(), 0)
+
+if __name__ == "__main__":
+    STARFIELD, X11_CLOSE_WINDOW = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
