@@ -1,0 +1,6 @@
+// The frame loop's key test, on its own so that the benchmark build can put
+// a frame counter in its place.
+#include "pc_services.h"
+#include "platform.h"
+
+bool key_waiting() { return dos::bios_key_waiting(); }

@@ -1,0 +1,176 @@
+// The PC's BIOS and DOS services and the VGA ports, one small inline-asm
+// function each. Shared by the demo's DOS platform and the test helpers.
+//
+// Caveats that hold for all of them: the code is 32-bit code run in real
+// mode (operand-size prefixes), so values go in and out through 16-bit
+// register halves; BIOSes are free to change BP during video services, so
+// each call saves it; flags are always clobbered.
+#pragma once
+
+#include <stdint.h>
+
+namespace dos {
+
+constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t TEXT_SEGMENT_COLOUR = 0xB800;
+constexpr uint16_t TEXT_SEGMENT_MONO = 0xB000;
+constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
+constexpr uint16_t BDA_KEYBOARD_HEAD = 0x001A;
+constexpr uint16_t BDA_KEYBOARD_TAIL = 0x001C;
+constexpr uint16_t BDA_TICK_COUNT = 0x006C;
+constexpr uint16_t BDA_ROWS_MINUS_ONE = 0x0084;
+
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+
+constexpr uint8_t INT_VIDEO = 0x10;
+constexpr uint8_t INT_KEYBOARD = 0x16;
+constexpr uint8_t INT_CTRL_BREAK = 0x1B;
+constexpr uint8_t INT_DOS = 0x21;
+
+constexpr uint8_t MODE_TEXT_80X25 = 0x03;
+
+inline void port_out(uint16_t port, uint8_t value) {
+    asm volatile("outb %0, %1" : : "a"(value), "d"(port));
+}
+
+// Video BIOS 00h. Bit 7 of the mode keeps the screen's contents.
+inline void bios_set_video_mode(uint8_t mode) {
+    uint16_t ax = mode;  // AH = 00h
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax)
+                 :
+                 : "cc", "memory", "ebx", "ecx", "edx", "esi", "edi");
+}
+
+struct VideoState {
+    uint8_t mode;  // bit 7 set when the last switch kept the contents
+    uint8_t columns;
+    uint8_t page;
+};
+
+// Video BIOS 0Fh.
+inline VideoState bios_get_video_state() {
+    uint16_t ax = 0x0F00, bx = 0;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax), "+b"(bx) : : "cc");
+    return {static_cast<uint8_t>(ax), static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(bx >> 8)};
+}
+
+// Video BIOS 08h: character (low byte) and attribute (high byte) at the
+// cursor of `page`.
+inline uint16_t bios_read_char_attribute(uint8_t page) {
+    uint16_t ax = 0x0800;
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax)
+                 : "b"(uint16_t(page << 8))
+                 : "cc");
+    return ax;
+}
+
+// Video BIOS 09h: `character` in `attribute` at the cursor; the cursor
+// stays where it is.
+inline void bios_write_char_attribute(char character, uint8_t attribute, uint8_t page) {
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 :
+                 : "a"(uint16_t(0x0900 | uint8_t(character))), "b"(uint16_t(page << 8 | attribute)),
+                   "c"(uint16_t{1})
+                 : "cc", "memory");
+}
+
+// Video BIOS 0Eh: teletype output; moves the cursor, handles CR, LF,
+// wrapping and scrolling, and keeps the attribute already in the cell.
+inline void bios_teletype(char character, uint8_t page) {
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 :
+                 : "a"(uint16_t(0x0E00 | uint8_t(character))), "b"(uint16_t(page << 8))
+                 : "cc", "memory", "esi", "edi");
+}
+
+// Video BIOS 11h/12h: load the 8 x 8 character set into block 0 and
+// recompute the rows (50 on VGA).
+inline void bios_load_8x8_font() {
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 :
+                 : "a"(uint16_t{0x1112}), "b"(uint16_t{0})
+                 : "cc", "memory", "ecx", "edx", "esi", "edi");
+}
+
+// A byte of the BIOS data area at 0040:offset.
+inline uint8_t bios_data_byte(uint16_t offset) {
+    uint8_t value;
+    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovb %%es:(%1), %0\n\tpopw %%es"
+                 : "=q"(value)
+                 : "r"(uint32_t{offset}), "r"(BIOS_DATA_SEGMENT)
+                 : "memory");
+    return value;
+}
+
+// Keyboard BIOS 01h: whether a keystroke waits; it is not removed.
+inline bool bios_key_waiting() {
+    uint8_t none;
+    asm volatile("movb $0x01, %%ah\n\tint $0x16\n\tsetz %0" : "=q"(none) : : "eax", "cc");
+    return !none;
+}
+
+// Keyboard BIOS 00h: takes the next keystroke, waiting for one.
+inline uint16_t bios_read_key() {
+    uint16_t ax = 0;
+    asm volatile("int $0x16" : "+a"(ax) : : "cc");
+    return ax;
+}
+
+// Keyboard BIOS 05h: stores a keystroke as if typed; false when full.
+inline bool bios_store_key(uint16_t keystroke) {
+    uint16_t ax = 0x0500;
+    asm volatile("int $0x16" : "+a"(ax) : "c"(keystroke) : "cc");
+    return (ax & 0xFF) == 0;
+}
+
+struct DosTime {
+    uint8_t hours, minutes, seconds, hundredths;
+};
+
+// DOS 2Ch.
+inline DosTime dos_get_time() {
+    uint16_t cx, dx;
+    asm volatile("movb $0x2C, %%ah\n\tint $0x21" : "=c"(cx), "=d"(dx) : : "eax", "cc");
+    return {static_cast<uint8_t>(cx >> 8), static_cast<uint8_t>(cx), static_cast<uint8_t>(dx >> 8),
+            static_cast<uint8_t>(dx)};
+}
+
+struct FarPointer {
+    uint16_t offset, segment;
+};
+
+// DOS 35h.
+inline FarPointer dos_get_vector(uint8_t number) {
+    uint16_t bx, es;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
+                 : "=b"(bx), "=r"(es)
+                 : "a"(uint16_t(0x3500 | number))
+                 : "cc");
+    return {bx, es};
+}
+
+// DOS 25h.
+inline void dos_set_vector(uint8_t number, FarPointer handler) {
+    asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 :
+                 : "a"(uint16_t(0x2500 | number)), "d"(handler.offset), "r"(handler.segment)
+                 : "cc", "memory");
+}
+
+// DOS 4Ch.
+[[noreturn]] inline void dos_exit(uint8_t code) {
+    asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)));
+    __builtin_unreachable();
+}
+
+// The segment this program runs in (a .COM has one for code, data and stack).
+inline uint16_t own_segment() {
+    uint16_t cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+}  // namespace dos

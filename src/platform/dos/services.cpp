@@ -1,0 +1,138 @@
+// The demo's platform services on a real PC under DOS.
+#include "pc_services.h"
+#include "platform.h"
+#include "program.h"
+
+namespace {
+
+constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
+constexpr uint8_t MODE_NUMBER = 0x7F;
+
+// What init_console notes for the end of the run.
+uint8_t noted_mode;
+bool noted_more_than_25_rows;
+uint8_t text_attribute;
+dos::FarPointer previous_ctrl_break;
+
+bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
+
+// Writes at the cursor in the noted attribute, moving the cursor on: each
+// character goes in with its attribute (09h), then teletype (0Eh) writes it
+// again in place and advances, wrapping and scrolling as the BIOS does. CR
+// and LF only move the cursor.
+void write_text(const char* text) {
+    const uint8_t page = dos::bios_get_video_state().page;
+    for (; *text != '\0'; ++text) {
+        if (*text != '\r' && *text != '\n')
+            dos::bios_write_char_attribute(*text, text_attribute, page);
+        dos::bios_teletype(*text, page);
+    }
+}
+
+void flush_keyboard() {
+    while (dos::bios_key_waiting()) dos::bios_read_key();
+}
+
+void break_check();
+
+}  // namespace
+
+// Set by the Ctrl-Break handler below, read and cleared by the break check.
+extern "C" {
+volatile uint8_t break_flag = 0;
+}
+
+// Interrupt 1Bh, called by the keyboard BIOS on Ctrl-Break. It may run
+// between any two instructions of the demo, with any DS, so it addresses
+// the flag through CS and touches nothing else. Plain 16-bit code, hence
+// the explicit 16-bit return.
+extern "C" void ctrl_break_handler();
+asm(R"(
+    .pushsection .text
+    .code16
+    .globl ctrl_break_handler
+ctrl_break_handler:
+    movb $1, %cs:break_flag
+    iretw
+    .code16gcc
+    .popsection
+)");
+
+namespace {
+
+void break_check() {
+    if (!break_flag) return;
+    break_flag = 0;
+    flush_keyboard();
+    write_text("^C\r\n");
+    exit_program(255);
+}
+
+}  // namespace
+
+void init_console() {
+    if (!is_text_mode(dos::bios_get_video_state().mode & MODE_NUMBER))
+        dos::bios_set_video_mode(dos::MODE_TEXT_80X25);
+    const dos::VideoState state = dos::bios_get_video_state();
+    // Bit 7 only says whether the last switch cleared the screen; the mode
+    // restored at the end clears it.
+    noted_mode = state.mode & MODE_NUMBER;
+    noted_more_than_25_rows = dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1 > 25;
+    text_attribute = (dos::bios_read_char_attribute(state.page) >> 8) & ~ATTRIBUTE_BLINK;
+    break_flag = 0;
+    previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
+    dos::dos_set_vector(dos::INT_CTRL_BREAK,
+                        {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&ctrl_break_handler)),
+                         dos::own_segment()});
+}
+
+void set_video_mode(uint8_t mode) { dos::bios_set_video_mode(mode); }
+
+void fill_window(uint8_t value) {
+    // Four bytes a store through ES, which is borrowed for the window.
+    uint32_t di = 0, cx = VISIBLE_WINDOW_BYTES / 4;
+    const uint32_t pattern = value * 0x01010101u;
+    asm volatile(
+        "pushw %%es\n\t"
+        "pushw %%fs\n\t"
+        "popw %%es\n\t"
+        "cld\n\t"
+        "rep stosl\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : "a"(pattern)
+        : "memory");
+}
+
+void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    dos::port_out(dos::DAC_WRITE_INDEX, index);
+    dos::port_out(dos::DAC_DATA, red);
+    dos::port_out(dos::DAC_DATA, green);
+    dos::port_out(dos::DAC_DATA, blue);
+}
+
+void restore_text_mode() {
+    dos::bios_set_video_mode(noted_mode);
+    if (noted_more_than_25_rows) dos::bios_load_8x8_font();
+}
+
+void write_line(const char* text) {
+    write_text(text);
+    write_text("\r\n");
+    break_check();
+}
+
+void exit_program(uint8_t code) {
+    // Output goes straight to the screen: nothing is held back to flush.
+    break_check();
+    dos::dos_set_vector(dos::INT_CTRL_BREAK, previous_ctrl_break);
+    dos::dos_exit(code);
+}
+
+TimeOfDay read_time_of_day() {
+    const dos::DosTime t = dos::dos_get_time();
+    return {t.hours, t.minutes, t.seconds, t.hundredths};
+}
+
+// Entered from the start-up code.
+extern "C" [[noreturn]] void program_entry() { run_program(); }

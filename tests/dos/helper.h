@@ -1,0 +1,83 @@
+// What the DOS test helpers share: the command tail, far reads, and a text
+// file written through DOS.
+#pragma once
+
+#include <stdint.h>
+
+#include "pc_services.h"
+
+namespace helper {
+
+// The command tail from the PSP, NUL-terminated in place, leading blanks
+// skipped.
+inline char* command_tail() {
+    // The PSP's command tail sits at offset 80h of our own segment; the
+    // address comes through asm so that the compiler does not take a
+    // constant pointer for an empty object.
+    char* psp_tail;
+    asm("movl $0x80, %0" : "=r"(psp_tail));
+    const auto length = static_cast<uint8_t>(psp_tail[0]);
+    char* tail = psp_tail + 1;
+    tail[length] = '\0';
+    while (*tail == ' ') ++tail;
+    for (char* p = tail; *p != '\0'; ++p)
+        if (*p == '\r' || *p == ' ') *p = '\0';
+    return tail;
+}
+
+inline uint16_t parse_hex(const char* text) {
+    uint16_t value = 0;
+    for (; *text != '\0'; ++text) {
+        const char c = *text;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : 0;
+        value = static_cast<uint16_t>(value * 16 + digit);
+    }
+    return value;
+}
+
+inline uint8_t far_read(uint16_t segment, uint16_t offset) {
+    uint8_t value;
+    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovb %%es:(%1), %0\n\tpopw %%es"
+                 : "=q"(value)
+                 : "r"(uint32_t{offset}), "r"(segment)
+                 : "memory");
+    return value;
+}
+
+// DOS 3Ch, 40h and 3Eh: a file built up in memory and written at once.
+class TextFile {
+  public:
+    void put(char c) {
+        if (length_ < sizeof buffer_) buffer_[length_++] = c;
+    }
+    void put(const char* s) {
+        while (*s != '\0') put(*s++);
+    }
+    void put_hex(uint16_t value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            put("0123456789ABCDEF"[(value >> shift) & 15]);
+    }
+    void line_end() { put("\r\n"); }
+    void save(const char* name) {
+        uint16_t handle;
+        asm volatile("int $0x21"
+                     : "=a"(handle)
+                     : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
+                     : "cc", "memory");
+        uint16_t ax;
+        asm volatile("int $0x21"
+                     : "=a"(ax)
+                     : "a"(uint16_t{0x4000}), "b"(handle), "c"(length_), "d"(buffer_)
+                     : "cc", "memory");
+        asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x3E00}), "b"(handle) : "cc", "memory");
+    }
+
+  private:
+    char buffer_[8192];
+    uint16_t length_ = 0;
+};
+
+}  // namespace helper

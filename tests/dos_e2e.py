@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""STARFLD.COM run for real in DOSBox, scripted through its autoexec, with
+small DOS helpers that set the scene and write down what the screen and the
+keyboard hold afterwards.
+
+Usage: dos_e2e.py BUILD_DIR
+"""
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD = None
+PROGRAMS = ["STARFLD.COM", "PUTKEY.COM", "SETMODE.COM", "DUMPSCR.COM", "BRKTSR.COM"]
+
+CONF = """[sdl]
+output=surface
+[dosbox]
+machine=svga_s3
+[cpu]
+core=normal
+cycles=fixed 20000
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "{dir}"
+c:
+call RUN.BAT
+exit
+"""
+
+# The exit code, read the only way a DOSBox batch can.
+STATUS_LINES = [
+    "IF ERRORLEVEL 255 GOTO s255",
+    "IF ERRORLEVEL 1 GOTO sother",
+    "ECHO 0 >STATUS.TXT",
+    "GOTO done",
+    ":s255",
+    "ECHO 255 >STATUS.TXT",
+    "GOTO done",
+    ":sother",
+    "ECHO other >STATUS.TXT",
+    ":done",
+]
+
+
+class Dump:
+    """What DUMPSCR wrote."""
+
+    def __init__(self, text):
+        lines = text.split("\r\n")
+        fields = dict(item.split("=") for item in lines[0].split())
+        self.mode = int(fields["mode"], 16)
+        self.rows = int(fields["rows"], 16)
+        row, column = fields["cursor"].split(",")
+        self.cursor = (int(row, 16), int(column, 16))
+        self.key_waiting = fields["key"] == "1"
+        self.ctrl_break_vector = fields["vec1b"]
+        self.attributes = [int(a, 16) for a in lines[1][len("attr="):].split()]
+        self.text = lines[2:2 + self.rows]
+
+
+def dosbox(directory, batch_lines, env=None, wait=True):
+    with open(os.path.join(directory, "RUN.BAT"), "w", newline="\r\n") as f:
+        f.write("@ECHO OFF\n" + "\n".join(batch_lines) + "\n")
+    conf = os.path.join(directory, "dosbox.conf")
+    with open(conf, "w") as f:
+        f.write(CONF.format(dir=directory))
+    proc = subprocess.Popen(["dosbox", "-conf", conf], cwd=directory, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if wait:
+        proc.wait(timeout=120)
+    return proc
+
+
+class InDosBox(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="starfld-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        for name in PROGRAMS:
+            shutil.copy(os.path.join(BUILD, name), self.dir)
+
+    def run_batch(self, *lines):
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy")
+        dosbox(self.dir, list(lines), env)
+
+    def read(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read().decode("cp437")
+
+    def dump(self, name="AFTER.TXT"):
+        return Dump(self.read(name))
+
+    def status(self):
+        return self.read("STATUS.TXT").strip()
+
+    def assert_credit_screen(self, dump, lines=("Coded by Orvalix",)):
+        self.assertEqual(dump.text[:len(lines)], list(lines))
+        self.assertEqual([row for row in dump.text[len(lines):] if row], [])
+        self.assertEqual(dump.cursor, (len(lines), 0))
+
+    def test_key_waiting_one_frame_credit_line_key_left_status_0(self):
+        self.run_batch("SETMODE paint", "PUTKEY", "STARFLD", *STATUS_LINES, "DUMPSCR AFTER.TXT")
+        self.assertEqual(self.status(), "0")
+        after = self.dump()
+        self.assertEqual((after.mode, after.rows), (3, 25))
+        self.assert_credit_screen(after)
+        # 9Eh under the cursor at the start; the credit line drops the blink.
+        self.assertEqual(after.attributes, [0x1E] * 16)
+        self.assertTrue(after.key_waiting)
+
+    def test_redirected_output_captures_nothing(self):
+        self.run_batch("PUTKEY", "STARFLD >OUT.TXT", *STATUS_LINES, "DUMPSCR AFTER.TXT")
+        self.assertEqual(self.status(), "0")
+        self.assertEqual(self.read("OUT.TXT"), "")
+        self.assert_credit_screen(self.dump())
+
+    def test_start_mode_decides_the_mode_restored(self):
+        cases = [("13", 3, 25), ("12", 3, 25), ("50", 3, 50), ("1", 1, 25)]
+        for mode, end_mode, end_rows in cases:
+            with self.subTest(start=mode):
+                self.run_batch("SETMODE " + mode, "PUTKEY", "STARFLD", *STATUS_LINES,
+                               "DUMPSCR AFTER.TXT")
+                self.assertEqual(self.status(), "0")
+                after = self.dump()
+                self.assertEqual((after.mode, after.rows), (end_mode, end_rows))
+                self.assert_credit_screen(after)
+
+    def test_ctrl_break_during_the_run(self):
+        self.run_batch("DUMPSCR BEFORE.TXT", "BRKTSR", "STARFLD", *STATUS_LINES,
+                       "DUMPSCR AFTER.TXT")
+        self.assertEqual(self.status(), "255")
+        after = self.dump()
+        self.assert_credit_screen(after, ("Coded by Orvalix", "^C"))
+        self.assertFalse(after.key_waiting)
+        self.assertEqual(after.ctrl_break_vector, self.dump("BEFORE.TXT").ctrl_break_vector)
+
+
+def level8(v):
+    return (v << 2) | (v >> 4)
+
+
+class InDosBoxWindow(unittest.TestCase):
+    """A real DOSBox window under Xvfb, looked at and typed into."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="starfld-")
+        self.addCleanup(shutil.rmtree, self.dir)
+        shutil.copy(os.path.join(BUILD, "STARFLD.COM"), self.dir)
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24"],
+                                     pass_fds=[w], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n") and select.select([r], [], [], 10)[0]:
+            number += os.read(r, 16)
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+        self.addCleanup(self.xvfb.wait)
+        self.addCleanup(self.xvfb.terminate)
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
+                              capture_output=True, text=True, timeout=20, check=True).stdout
+
+    def test_screenshot_shows_logo_and_stars_and_a_key_ends_it(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("SDL_VIDEODRIVER", None)
+        proc = dosbox(self.dir, ["STARFLD", *STATUS_LINES], env, wait=False)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        window = self.xdo("search", "--sync", "--onlyvisible", "--name", "DOSBox").split()[0]
+        time.sleep(3)
+        ppm = subprocess.run(["import", "-display", self.display, "-window", window, "-depth", "8",
+                              "ppm:-"], capture_output=True, timeout=20, check=True).stdout
+        parts = ppm.split(maxsplit=4)
+        width, height = int(parts[1]), int(parts[2])
+        rgb = parts[4][-width * height * 3:]
+
+        def pixel(x, y):
+            i = (y * width + x) * 3
+            return tuple(rgb[i:i + 3])
+
+        sx, sy = width / 320, height / 200
+        # The star pass draws into the visible window, so a screenshot may
+        # catch a hole that an erase punched in the logo before the logo is
+        # drawn again: most of the bar, not all of it, is checked.
+        bar = tuple(level8(v) for v in (44, 48, 60))  # image row 30: shade 6
+        samples = [pixel(int((81 + c + 0.5) * sx), int((100 + 0.5) * sy)) for c in range(10, 131, 4)]
+        matching = [s for s in samples if all(abs(a - b) <= 12 for a, b in zip(s, bar))]
+        self.assertGreater(len(matching), len(samples) * 3 // 4, samples)
+        stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+                    if not (81 * sx <= x < 222 * sx and 70 * sy <= y < 108 * sy)
+                    and sum(pixel(x, y)) > 60)
+        self.assertGreater(stars, 20)
+
+        self.xdo("windowfocus", "--sync", window)
+        self.xdo("key", "space")
+        proc.wait(timeout=30)
+        with open(os.path.join(self.dir, "STATUS.TXT")) as f:
+            self.assertEqual(f.read().strip(), "0")
+
+
+if __name__ == "__main__":
+    BUILD = sys.argv[1]
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)
