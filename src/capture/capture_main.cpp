@@ -8,7 +8,6 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <regex>
 
 #include "machine.h"
 #include "outputs.h"
@@ -32,15 +31,22 @@ struct Options {
     uint32_t from = 1;
 };
 
-// "HH:MM:SS.hh", a time that a clock can show.
+// "HH:MM:SS.hh" (the hours may have one digit), a time a clock can show.
 std::optional<TimeOfDay> parse_clock(const std::string& text) {
-    static const std::regex form(R"((\d{1,2}):(\d{2}):(\d{2})\.(\d{2}))");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) return std::nullopt;
-    const int h = std::stoi(m[1]), min = std::stoi(m[2]), s = std::stoi(m[3]), hs = std::stoi(m[4]);
-    if (h > 23 || min > 59 || s > 59) return std::nullopt;
-    return TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(min), static_cast<uint8_t>(s),
-                     static_cast<uint8_t>(hs)};
+    int fields[4] = {};
+    size_t at = 0;
+    for (int f = 0; f < 4; ++f) {
+        const size_t start = at;
+        while (at < text.size() && at - start < 2 && text[at] >= '0' && text[at] <= '9')
+            fields[f] = fields[f] * 10 + (text[at++] - '0');
+        const size_t digits = at - start;
+        if (digits == 0 || (f > 0 && digits != 2)) return std::nullopt;
+        if (f < 3 && (at >= text.size() || text[at++] != (f == 2 ? '.' : ':'))) return std::nullopt;
+    }
+    if (at != text.size() || fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
+        return std::nullopt;
+    return TimeOfDay{static_cast<uint8_t>(fields[0]), static_cast<uint8_t>(fields[1]),
+                     static_cast<uint8_t>(fields[2]), static_cast<uint8_t>(fields[3])};
 }
 
 std::string format_clock(const TimeOfDay& t) {
