@@ -23,6 +23,11 @@ struct StarField {
     Star stars[STAR_COUNT];
     // speeds[i] is how much star i's z grows in its next step: 0..665.
     uint16_t speeds[STAR_COUNT];
+    // Window offset of star i where it stands now, project(x, y, z), or 0
+    // when that is off the frame. Kept with the star so that a step, which
+    // computes the star's next position anyway, need not compute its
+    // present one again.
+    uint16_t positions[STAR_COUNT];
 };
 
 // The one field of the run, shared by the seeding and the star pass.
@@ -33,10 +38,15 @@ struct ScreenPosition {
     int16_t row;
 };
 
-// n / 200 rounded to the nearest integer, halves away from zero.
+// n / 200 rounded to the nearest integer, halves away from zero, for
+// |n| <= 1,200,000. Rounding away from zero is floor((n + 100) / 200) for
+// n >= 0 and floor((n + 99) / 200) for n < 0; the division is done on a
+// value made positive by a whole number of 200s, which is cheaper than a
+// signed one.
+constexpr int32_t BIAS_STEPS = 6000;
 constexpr int32_t divide_by_200_rounded(int32_t n) {
-    const int32_t magnitude = ((n < 0 ? -n : n) + 100) / 200;
-    return n < 0 ? -magnitude : magnitude;
+    const int32_t half_up = n + 100 - (n < 0 ? 1 : 0) + BIAS_STEPS * 200;
+    return static_cast<int32_t>(static_cast<uint32_t>(half_up) / 200u) - BIAS_STEPS;
 }
 
 // Where a star with offsets x, y (-50..49) stands at depth factor d
@@ -50,13 +60,23 @@ constexpr ScreenPosition project(int16_t x, int16_t y, int16_t d) {
 // Whether stars are drawn or erased at this position: never in column 0 or
 // row 0, never off the 320 x 200 frame.
 constexpr bool on_frame(ScreenPosition p) {
-    return p.column >= 1 && p.column < SCREEN_WIDTH && p.row >= 1 && p.row < SCREEN_HEIGHT;
+    // Unsigned, so that one comparison each also rejects 0 and negatives.
+    return static_cast<uint16_t>(p.column - 1) < SCREEN_WIDTH - 1 &&
+           static_cast<uint16_t>(p.row - 1) < SCREEN_HEIGHT - 1;
 }
 
 // Window offset of an on-frame position: 321..63,999.
 constexpr uint16_t window_offset(ScreenPosition p) {
     return static_cast<uint16_t>(p.row * SCREEN_WIDTH + p.column);
 }
+
+// The window offset of a position, or 0 (never on the frame) when it is off
+// the frame.
+constexpr uint16_t position_offset(ScreenPosition p) { return on_frame(p) ? window_offset(p) : 0; }
+
+// Brings star i's kept position up to date after its x, y or z were set
+// from outside the star pass (tests, tools).
+void update_star_position(int i);
 
 // Called once at start-up, right after the random sequence is seeded: gives
 // every star random start values (753 draws, x, y, z star after star) and
@@ -65,5 +85,5 @@ void seed_star_field();
 
 // Called by the star pass only: erases star i's dot at its present position
 // (whatever the byte holds), then gives it new x, y and a z in 200..299 from
-// three draws. Its speed stays.
+// three draws, and keeps its new position. Its speed stays.
 void respawn_star(int i);

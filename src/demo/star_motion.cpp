@@ -10,32 +10,38 @@ constexpr int FAR_LIMIT_Z = 20000;
 // erased; anything above is left alone.
 constexpr uint8_t ERASABLE_MAX = 31;
 
-}  // namespace
-
-void step_star(int i) {
+// The six stages of a step. Inline into the frame's loop: this is where a
+// frame's time goes.
+inline void step(int i) {
     Star& star = star_field.stars[i];
     const int speed = star_field.speeds[i];
 
-    const ScreenPosition before = project(star.x, star.y, star.z);
-    if (on_frame(before)) {
-        const uint16_t offset = window_offset(before);
-        if (window_read(offset) <= ERASABLE_MAX) window_write(offset, 0);
+    // Erase: where the star stands now, which is where its last step drew it.
+    if (const uint16_t before = star_field.positions[i]) {
+        if (window_read(before) <= ERASABLE_MAX) window_write(before, 0);
     }
 
-    const ScreenPosition after = project(star.x, star.y, static_cast<int16_t>(star.z + speed));
+    const auto d = static_cast<int16_t>(star.z + speed);
+    const ScreenPosition after = project(star.x, star.y, d);
     if (!on_frame(after)) {
         respawn_star(i);
+        star.z = static_cast<int16_t>(star.z + speed);
+        update_star_position(i);
     } else {
         const uint16_t offset = window_offset(after);
         if (window_read(offset) == 0) window_write(offset, star_colour(star.z));
+        star.z = d;
+        star_field.positions[i] = offset;
+        if (star.z > FAR_LIMIT_Z) respawn_star(i);
     }
-
-    star.z = static_cast<int16_t>(star.z + speed);
-    if (star.z > FAR_LIMIT_Z) respawn_star(i);
 
     star_field.speeds[i] = star_speed(star.x, star.y, star.z);
 }
 
+}  // namespace
+
+void step_star(int i) { step(i); }
+
 void move_stars() {
-    for (int i = 0; i < STAR_COUNT; ++i) step_star(i);
+    for (int i = 0; i < STAR_COUNT; ++i) step(i);
 }

@@ -14,7 +14,7 @@ void step_star(int i);
 // Colour index of a star drawn at depth z (200..20000): 7 at 200..299, one
 // more every 150, never above 31.
 constexpr uint8_t star_colour(int z) {
-    const int colour = z / 150 + 6;
+    const unsigned colour = static_cast<unsigned>(z) / 150 + 6;
     return static_cast<uint8_t>(colour > 31 ? 31 : colour);
 }
 
@@ -22,5 +22,6 @@ constexpr uint8_t star_colour(int z) {
 // axes, less towards the corners of the offset square, 0 at x = y = -50.
 constexpr uint16_t star_speed(int x, int y, int z) {
     const int xy = x * y;
-    return static_cast<uint16_t>((5 - (xy < 0 ? -xy : xy) / 500) * (z / 150));
+    const auto magnitude = static_cast<unsigned>(xy < 0 ? -xy : xy);
+    return static_cast<uint16_t>((5 - magnitude / 500) * (static_cast<unsigned>(z) / 150));
 }
