@@ -133,7 +133,7 @@ TEST_F(MachineTest, RespawnErasesWhereTheStarStandsAndKeepsItsSpeed) {
         std::memset(pc::video_memory, 9, pc::VIDEO_MEMORY_BYTES);
         star_field.stars[7] = c.star;
         star_field.speeds[7] = 600;
-        update_star_position(7);
+        refresh_star(7);
         set_random_state(42);
         respawn_star(7);
 

@@ -43,7 +43,7 @@ class StepStar : public MachineTest {
     void place(Star star, uint16_t speed) {
         star_field.stars[0] = star;
         star_field.speeds[0] = speed;
-        update_star_position(0);
+        refresh_star(0);
     }
     // The three numbers a respawn from `state` draws.
     static Star respawn_from(uint32_t state) {
@@ -211,6 +211,8 @@ TEST_F(MachineTest, LongRunKeepsEveryValueInRange) {
             ASSERT_TRUE(s.z >= 200 && s.z <= 20000) << "frame " << frame << " star " << i;
             ASSERT_LE(star_field.speeds[i], 665) << "frame " << frame << " star " << i;
             ASSERT_EQ(star_field.positions[i], position_offset(project(s.x, s.y, s.z)))
+                << "frame " << frame << " star " << i;
+            ASSERT_EQ(star_field.speed_factors[i], speed_factor(s.x, s.y))
                 << "frame " << frame << " star " << i;
         }
     }

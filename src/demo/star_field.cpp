@@ -1,6 +1,7 @@
 #include "star_field.h"
 
 #include "platform.h"
+#include "star_motion.h"
 
 StarField star_field;
 
@@ -17,13 +18,14 @@ void seed_star_field() {
         star.y = random_offset();
         star.z = static_cast<int16_t>(random_below(900) + 200);
         star_field.speeds[i] = 0;
-        update_star_position(i);
+        refresh_star(i);
     }
 }
 
-void update_star_position(int i) {
+void refresh_star(int i) {
     const Star& star = star_field.stars[i];
     star_field.positions[i] = position_offset(project(star.x, star.y, star.z));
+    star_field.speed_factors[i] = speed_factor(star.x, star.y);
 }
 
 void respawn_star(int i) {
@@ -32,5 +34,5 @@ void respawn_star(int i) {
     star.x = random_offset();
     star.y = random_offset();
     star.z = static_cast<int16_t>(random_below(100) + 200);
-    update_star_position(i);
+    refresh_star(i);
 }

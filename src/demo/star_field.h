@@ -28,6 +28,9 @@ struct StarField {
     // computes the star's next position anyway, need not compute its
     // present one again.
     uint16_t positions[STAR_COUNT];
+    // The offset part of star i's speed, 5 - |x y| / 500, fixed until the
+    // star is respawned.
+    uint8_t speed_factors[STAR_COUNT];
 };
 
 // The one field of the run, shared by the seeding and the star pass.
@@ -74,9 +77,9 @@ constexpr uint16_t window_offset(ScreenPosition p) {
 // the frame.
 constexpr uint16_t position_offset(ScreenPosition p) { return on_frame(p) ? window_offset(p) : 0; }
 
-// Brings star i's kept position up to date after its x, y or z were set
-// from outside the star pass (tests, tools).
-void update_star_position(int i);
+// Recomputes what is kept with star i (its position and speed factor) after
+// its x, y or z were set from outside the star pass (tests, tools).
+void refresh_star(int i);
 
 // Called once at start-up, right after the random sequence is seeded: gives
 // every star random start values (753 draws, x, y, z star after star) and

@@ -26,7 +26,7 @@ inline void step(int i) {
     if (!on_frame(after)) {
         respawn_star(i);
         star.z = static_cast<int16_t>(star.z + speed);
-        update_star_position(i);
+        refresh_star(i);
     } else {
         const uint16_t offset = window_offset(after);
         if (window_read(offset) == 0) window_write(offset, star_colour(star.z));
@@ -35,7 +35,8 @@ inline void step(int i) {
         if (star.z > FAR_LIMIT_Z) respawn_star(i);
     }
 
-    star_field.speeds[i] = star_speed(star.x, star.y, star.z);
+    star_field.speeds[i] =
+        static_cast<uint16_t>(star_field.speed_factors[i] * (static_cast<unsigned>(star.z) / 150));
 }
 
 }  // namespace

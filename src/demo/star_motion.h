@@ -20,8 +20,10 @@ constexpr uint8_t star_colour(int z) {
 
 // The speed of a star at depth z with offsets x, y: about z / 30 near the
 // axes, less towards the corners of the offset square, 0 at x = y = -50.
-constexpr uint16_t star_speed(int x, int y, int z) {
+constexpr uint8_t speed_factor(int x, int y) {
     const int xy = x * y;
-    const auto magnitude = static_cast<unsigned>(xy < 0 ? -xy : xy);
-    return static_cast<uint16_t>((5 - magnitude / 500) * (static_cast<unsigned>(z) / 150));
+    return static_cast<uint8_t>(5 - static_cast<unsigned>(xy < 0 ? -xy : xy) / 500);
+}
+constexpr uint16_t star_speed(int x, int y, int z) {
+    return static_cast<uint16_t>(speed_factor(x, y) * (static_cast<unsigned>(z) / 150));
 }
