@@ -5,6 +5,7 @@
 
 #include "frame_scheduler.h"
 #include "picture_layout.h"
+#include "picture_scaler.h"
 #include "rgb.h"
 #include "settings.h"
 
@@ -80,6 +81,7 @@ TEST(Settings, ReadsTheEnvironment) {
         {{{"STARFIELD_SPEED", "nan"}}, 0, false, false, "STARFIELD_SPEED=nan"},
         {{{"STARFIELD_ASPECT", "wide"}}, 0, false, false, "STARFIELD_ASPECT=wide"},
         {{{"STARFIELD_FULLSCREEN", "yes"}}, 0, false, false, "STARFIELD_FULLSCREEN=yes"},
+        {{{"STARFIELD_FPS", "on"}}, 0, false, false, "STARFIELD_FPS=on"},
     };
     for (const Case& c : cases) {
         static const std::map<std::string, std::string>* env;
@@ -157,4 +159,109 @@ TEST(FrameScheduler, SpeedZeroNeverWaits) {
         shown += d.show;
     }
     EXPECT_NEAR(shown, 60, 1);
+}
+
+namespace {
+
+std::vector<uint32_t> grey_palette() {
+    std::vector<uint32_t> p(256);
+    for (uint32_t i = 0; i < 256; ++i) p[i] = 0xFF000000u | i << 16 | i << 8 | i;
+    return p;
+}
+
+std::vector<uint8_t> checkerboard() {
+    std::vector<uint8_t> w(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) w[y * 320 + x] = ((x + y) & 1) ? 200 : 10;
+    return w;
+}
+
+}  // namespace
+
+TEST(PictureScaler, WholeMultiplesAreNearestNeighbour) {
+    const auto window = checkerboard();
+    const auto palette = grey_palette();
+    desktop::PictureScaler scaler;
+    scaler.resize(640, 480, false);  // 4:3 at 640 x 480: 2 x 2.4
+    std::vector<uint32_t> out(640 * 480);
+    scaler.draw(window.data(), palette.data(), out.data(), 640);
+    int blended_rows = 0;
+    for (int y = 0; y < 480; ++y) {
+        bool blended = false;
+        for (int x = 0; x < 640; ++x) {
+            const uint32_t v = out[y * 640 + x] & 0xFF;
+            // Across, 2 x exactly: never a blend of two columns.
+            if (v != 10 && v != 200) blended = true;
+            if (x % 2 == 1) {
+                ASSERT_EQ(out[y * 640 + x], out[y * 640 + x - 1]) << x << ", " << y;
+            }
+        }
+        blended_rows += blended;
+    }
+    // Down, 2.4 x: at most one smoothed row between two source rows.
+    EXPECT_LE(blended_rows, 200);
+    EXPECT_GT(blended_rows, 0);
+
+    scaler.resize(640, 400, true);  // square pixels at exactly 2 x 2
+    out.assign(640 * 400, 0);
+    scaler.draw(window.data(), palette.data(), out.data(), 640);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(out[y * 640 + x], palette[window[(y / 2) * 320 + x / 2]]) << x << ", " << y;
+}
+
+TEST(PictureScaler, LetterboxBarsAreBlack) {
+    const auto window = std::vector<uint8_t>(320 * 200, 255);
+    const auto palette = grey_palette();
+    desktop::PictureScaler scaler;
+    scaler.resize(1200, 600, false);
+    std::vector<uint32_t> out(1200 * 600, 0x12345678);
+    const auto& drawn = scaler.draw(window.data(), palette.data(), out.data(), 1200);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], (Rect{0, 0, 1200, 600}));
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1200; ++x)
+            ASSERT_EQ(out[y * 1200 + x], (x >= 200 && x < 1000) ? 0xFFFFFFFFu : 0xFF000000u)
+                << x << ", " << y;
+}
+
+// Drawing only what changed must give, frame after frame, exactly what a
+// full drawing of the same frame gives.
+TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
+    struct Case {
+        int width, height;
+        bool square;
+    };
+    const Case cases[] = {
+        {960, 720, false}, {1000, 700, false}, {333, 211, true}, {200, 150, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        auto palette = grey_palette();
+        std::vector<uint8_t> window = checkerboard();
+        desktop::PictureScaler incremental;
+        incremental.resize(c.width, c.height, c.square);
+        std::vector<uint32_t> kept(static_cast<size_t>(c.width * c.height));
+        incremental.draw(window.data(), palette.data(), kept.data(), c.width);
+
+        uint32_t seed = 1;
+        for (int frame = 0; frame < 20; ++frame) {
+            // A few scattered dots and a short run, as stars change a frame.
+            for (int k = 0; k < 40; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                window[(seed >> 8) % window.size()] = static_cast<uint8_t>(seed >> 24);
+            }
+            for (int x = 100; x < 110; ++x) window[150 * 320 + x] = static_cast<uint8_t>(frame);
+            if (frame == 10) palette[10] = 0xFF102030;  // a palette change redraws all
+            const auto& drawn =
+                incremental.draw(window.data(), palette.data(), kept.data(), c.width);
+            const bool all = drawn.size() == 1 && drawn[0] == (Rect{0, 0, c.width, c.height});
+            EXPECT_EQ(all, frame == 10) << "frame " << frame;
+
+            desktop::PictureScaler fresh;
+            fresh.resize(c.width, c.height, c.square);
+            std::vector<uint32_t> full(kept.size());
+            fresh.draw(window.data(), palette.data(), full.data(), c.width);
+            ASSERT_EQ(kept, full) << "frame " << frame;
+        }
+    }
 }

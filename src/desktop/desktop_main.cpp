@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frame_scheduler.h"
 #include "machine.h"
-#include "picture_layout.h"
+#include "picture_scaler.h"
 #include "program.h"
 #include "rgb.h"
 #include "settings.h"
@@ -18,8 +19,6 @@ namespace desktop {
 
 namespace {
 
-constexpr int PICTURE_WIDTH = 320;
-constexpr int PICTURE_HEIGHT = 200;
 constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
 constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
 constexpr const char* CLEAR_SCREEN_AND_HOME = "\033[H\033[2J";
@@ -61,9 +60,7 @@ class Shell {
     Shell(const Settings& settings, Terminal& terminal)
         : settings_(settings), terminal_(terminal) {}
     ~Shell() {
-        if (upscaled_) SDL_DestroyTexture(upscaled_);
-        if (frame_) SDL_DestroyTexture(frame_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (shadow_) SDL_FreeSurface(shadow_);
         if (window_) SDL_DestroyWindow(window_);
     }
 
@@ -84,18 +81,18 @@ class Shell {
     Settings settings_;
     Terminal& terminal_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* frame_ = nullptr;
-    SDL_Texture* upscaled_ = nullptr;
-    Prescale prescale_;
+    // The picture is drawn here at the window's size, then copied to the
+    // window's own surface where it changed.
+    SDL_Surface* shadow_ = nullptr;
+    PictureScaler scaler_;
+    std::vector<SDL_Rect> rects_;
     FrameScheduler scheduler_{0, 0, 0};
     bool terminal_key_taken_ = false;
-    uint32_t pixels_[PICTURE_WIDTH * PICTURE_HEIGHT];
 };
 
 bool Shell::open(std::string& error) {
-    const int base_width = PICTURE_WIDTH;
-    const int base_height = settings_.square_pixels ? PICTURE_HEIGHT : PICTURE_WIDTH * 3 / 4;
+    const int base_width = SOURCE_WIDTH;
+    const int base_height = settings_.square_pixels ? SOURCE_HEIGHT : SOURCE_WIDTH * 3 / 4;
     SDL_Rect usable{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
     SDL_GetDisplayUsableBounds(0, &usable);
     int zoom = LARGEST_DEFAULT_ZOOM;
@@ -105,15 +102,10 @@ bool Shell::open(std::string& error) {
     if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("starfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                base_width * zoom, base_height * zoom, flags);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ != nullptr)
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   PICTURE_WIDTH, PICTURE_HEIGHT);
-    if (frame_ == nullptr) {
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(window_, 160, 100);
     if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
@@ -126,36 +118,32 @@ bool Shell::open(std::string& error) {
 }
 
 void Shell::present(const pc::Machine& m) {
-    uint32_t argb[256];
+    // The window's surface has the window's size in pixels, HiDPI included.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
+        if (shadow_) SDL_FreeSurface(shadow_);
+        shadow_ =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (shadow_ == nullptr) return;
+        scaler_.resize(surface->w, surface->h, settings_.square_pixels);
+    }
+    uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
         const pc::DacColor& c = m.dac[i];
-        argb[i] = 0xFF000000u | uint32_t{pc::dac_level_to_8bit(c.red)} << 16 |
-                  uint32_t{pc::dac_level_to_8bit(c.green)} << 8 | pc::dac_level_to_8bit(c.blue);
+        palette[i] = 0xFF000000u | uint32_t{pc::dac_level_to_8bit(c.red)} << 16 |
+                     uint32_t{pc::dac_level_to_8bit(c.green)} << 8 | pc::dac_level_to_8bit(c.blue);
     }
-    for (int i = 0; i < PICTURE_WIDTH * PICTURE_HEIGHT; ++i) pixels_[i] = argb[pc::video_memory[i]];
-    SDL_UpdateTexture(frame_, nullptr, pixels_, PICTURE_WIDTH * sizeof(uint32_t));
-
-    // Sizes in the renderer's pixels, which on a HiDPI screen are more than
-    // the window's points.
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const Rect target = fit_picture(width, height, settings_.square_pixels);
-    const Prescale prescale = prescale_for(target);
-    if (upscaled_ == nullptr || !(prescale == prescale_)) {
-        if (upscaled_) SDL_DestroyTexture(upscaled_);
-        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      PICTURE_WIDTH * prescale.x, PICTURE_HEIGHT * prescale.y);
-        SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-        prescale_ = prescale;
+    const std::vector<Rect>& drawn = scaler_.draw(
+        pc::video_memory, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
+    if (drawn.empty()) return;
+    rects_.clear();
+    for (const Rect& r : drawn) {
+        SDL_Rect rect{r.x, r.y, r.width, r.height};
+        SDL_BlitSurface(shadow_, &rect, surface, &rect);
+        rects_.push_back(rect);
     }
-    SDL_SetRenderTarget(renderer_, upscaled_);
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect destination{target.x, target.y, target.width, target.height};
-    SDL_RenderCopy(renderer_, upscaled_, nullptr, &destination);
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void Shell::toggle_fullscreen() {
@@ -188,14 +176,14 @@ void Shell::handle_events(pc::Machine& m) {
                 break;
             }
             case SDL_WINDOWEVENT:
+                // A new size gets a new surface; either way all of it is
+                // drawn again.
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    if (shadow_) SDL_FreeSurface(shadow_);
+                    shadow_ = nullptr;
                     present(m);
-                break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                if (upscaled_) SDL_DestroyTexture(upscaled_);
-                upscaled_ = nullptr;
+                }
                 break;
             default:
                 break;
@@ -265,6 +253,10 @@ int run() {
     }
     // Ctrl-C belongs to the demo: it is the PC's Ctrl-Break.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own pixels (shared memory with the X server) rather than
+    // a texture behind them: only the rectangles that changed are sent, and
+    // nothing is drawn twice.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "starfield: cannot open a display: %s\n", SDL_GetError());
         return 1;
@@ -288,8 +280,14 @@ int run() {
         m.on_text_output = [&](char ch) { terminal.write(&ch, 1); };
         m.on_keyboard_flush = [&] { terminal.discard_input(); };
         m.on_key_poll = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
+        const double start_s = now_s();
         status = m.run(run_program);
         terminal.restore();
+        if (settings.report_frame_rate) {
+            const double seconds = now_s() - start_s;
+            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.key_polls,
+                         seconds, m.key_polls / seconds);
+        }
     }
     SDL_Quit();
     return status ? *status : 128 + pending_signals.terminate;

@@ -4,8 +4,6 @@ namespace desktop {
 
 namespace {
 
-constexpr int SOURCE_WIDTH = 320;
-constexpr int SOURCE_HEIGHT = 200;
 constexpr int MAX_PRESCALE = 16;
 
 int factor_to_reach(int target, int source) {

@@ -3,6 +3,10 @@
 
 namespace desktop {
 
+// The PC's picture: mode 13h.
+constexpr int SOURCE_WIDTH = 320;
+constexpr int SOURCE_HEIGHT = 200;
+
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const Rect&) const = default;

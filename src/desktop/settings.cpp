@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace desktop {
 
@@ -29,13 +30,16 @@ Settings read_settings(const char* (*lookup)(const char* name), std::string& err
             return s;
         }
     }
-    if (const char* full = lookup("STARFIELD_FULLSCREEN"); full != nullptr && *full != '\0') {
-        if (std::strcmp(full, "1") != 0 && std::strcmp(full, "0") != 0) {
-            error = std::string("STARFIELD_FULLSCREEN=") + full +
-                    " is not a switch: give 1 to start fullscreen or 0 for a window";
+    for (const auto& [name, flag] : {std::pair{"STARFIELD_FULLSCREEN", &s.fullscreen},
+                                     std::pair{"STARFIELD_FPS", &s.report_frame_rate}}) {
+        const char* value = lookup(name);
+        if (value == nullptr || *value == '\0') continue;
+        if (std::strcmp(value, "1") != 0 && std::strcmp(value, "0") != 0) {
+            error =
+                std::string(name) + "=" + value + " is not a switch: give 1 for on or 0 for off";
             return s;
         }
-        s.fullscreen = full[0] == '1';
+        *flag = value[0] == '1';
     }
     return s;
 }

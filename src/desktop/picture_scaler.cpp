@@ -1,0 +1,128 @@
+#include "picture_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace desktop {
+
+namespace {
+
+// Runs of changed source pixels closer than this are redrawn as one.
+constexpr int MERGE_GAP = 6;
+
+uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+    if (weight == 0 || a == b) return a;
+    const uint32_t keep = 256 - weight;
+    const uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8 & 0xFF00FF;
+    const uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8 & 0x00FF00;
+    return 0xFF000000u | red_blue | green;
+}
+
+}  // namespace
+
+void PictureScaler::plan_axis(int output, int source, int prescale, std::vector<Tap>& taps,
+                              std::vector<Span>& spans) {
+    // As a GPU samples an enlarged texture with linear filtering: the centre
+    // of output pixel o falls at u in the enlarged picture's texels, between
+    // texels t and t + 1, each of which belongs to one source pixel.
+    const int texels = source * prescale;
+    taps.assign(static_cast<size_t>(output), {});
+    spans.assign(static_cast<size_t>(source), {output, 0});
+    for (int o = 0; o < output; ++o) {
+        const double u = (o + 0.5) * texels / output - 0.5;
+        const double floor_u = std::floor(u);
+        const int t0 = std::clamp(static_cast<int>(floor_u), 0, texels - 1);
+        const int t1 = std::clamp(static_cast<int>(floor_u) + 1, 0, texels - 1);
+        Tap tap{static_cast<uint16_t>(t0 / prescale), static_cast<uint16_t>(t1 / prescale), 0};
+        if (tap.first != tap.second)
+            tap.weight = static_cast<uint16_t>(std::lround((u - floor_u) * 256));
+        if (tap.weight == 0) tap.second = tap.first;
+        if (tap.weight == 256) tap = {tap.second, tap.second, 0};
+        taps[static_cast<size_t>(o)] = tap;
+        for (uint16_t s : {tap.first, tap.second}) {
+            spans[s].begin = std::min(spans[s].begin, o);
+            spans[s].end = std::max(spans[s].end, o + 1);
+        }
+    }
+}
+
+void PictureScaler::resize(int width, int height, bool square_pixels) {
+    width_ = width;
+    height_ = height;
+    picture_ = fit_picture(width, height, square_pixels);
+    const Prescale prescale = prescale_for(picture_);
+    plan_axis(picture_.width, SOURCE_WIDTH, prescale.x, column_taps_, column_spans_);
+    plan_axis(picture_.height, SOURCE_HEIGHT, prescale.y, row_taps_, row_spans_);
+    full_ = true;
+}
+
+void PictureScaler::draw_rect(const Rect& r, const uint8_t* window, const uint32_t* palette,
+                              uint32_t* pixels, int pitch) const {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
+        const uint8_t* upper = window + row.first * SOURCE_WIDTH;
+        const uint8_t* lower = window + row.second * SOURCE_WIDTH;
+        uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            const Tap& column = column_taps_[static_cast<size_t>(x - picture_.x)];
+            const uint32_t top =
+                blend(palette[upper[column.first]], palette[upper[column.second]], column.weight);
+            const uint32_t bottom = row.weight == 0
+                                        ? top
+                                        : blend(palette[lower[column.first]],
+                                                palette[lower[column.second]], column.weight);
+            out[x] = blend(top, bottom, row.weight);
+        }
+    }
+}
+
+const std::vector<Rect>& PictureScaler::draw(const uint8_t* window, const uint32_t* palette,
+                                             uint32_t* pixels, int pitch) {
+    drawn_.clear();
+    if (picture_.width <= 0 || picture_.height <= 0) return drawn_;
+    if (full_ || std::memcmp(palette, shown_palette_.data(), 256 * sizeof(uint32_t)) != 0) {
+        for (int y = 0; y < height_; ++y)
+            std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
+        draw_rect(picture_, window, palette, pixels, pitch);
+        drawn_.push_back({0, 0, width_, height_});
+        full_ = false;
+    } else {
+        for (int row = 0; row < SOURCE_HEIGHT; ++row) {
+            const uint8_t* now = window + row * SOURCE_WIDTH;
+            const uint8_t* before = shown_.data() + row * SOURCE_WIDTH;
+            if (std::memcmp(now, before, SOURCE_WIDTH) == 0) continue;
+            const Span& rows = row_spans_[static_cast<size_t>(row)];
+            for (int c = 0; c < SOURCE_WIDTH;) {
+                if (now[c] == before[c]) {
+                    ++c;
+                    continue;
+                }
+                int last = c, gap = 0;
+                for (int k = c + 1; k < SOURCE_WIDTH && gap <= MERGE_GAP; ++k) {
+                    if (now[k] != before[k]) {
+                        last = k;
+                        gap = 0;
+                    } else {
+                        ++gap;
+                    }
+                }
+                const Span& first_columns = column_spans_[static_cast<size_t>(c)];
+                const Span& last_columns = column_spans_[static_cast<size_t>(last)];
+                const Rect r{picture_.x + first_columns.begin, picture_.y + rows.begin,
+                             last_columns.end - first_columns.begin, rows.end - rows.begin};
+                if (r.width > 0 && r.height > 0) {
+                    draw_rect(r, window, palette, pixels, pitch);
+                    drawn_.push_back(r);
+                }
+                c = last + 1;
+            }
+        }
+    }
+    std::memcpy(shown_.data(), window, shown_.size());
+    std::memcpy(shown_palette_.data(), palette, 256 * sizeof(uint32_t));
+    return drawn_;
+}
+
+}  // namespace desktop
