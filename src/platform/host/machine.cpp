@@ -4,54 +4,19 @@
 #include <cstring>
 #include <ctime>
 
+#include "vga_palette.h"
+
 namespace pc {
 
 uint8_t video_memory[VIDEO_MEMORY_BYTES];
 
-namespace {
-
-constexpr int GREY_LEVELS[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-
-// The five steps of one edge of the hue wheel, from the low level to the
-// high, for each saturation (high, medium, low) and brightness.
-constexpr int WHEEL_STEPS[3][3][5] = {
-    {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}},
-    {{0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28}},
-    {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}},
-};
-
-DacColor level(int r, int g, int b) {
-    return {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)};
-}
-
-}  // namespace
-
 DacPalette default_vga_palette() {
     DacPalette p{};
-    for (int i = 0; i < 16; ++i) {
-        // EGA colours: bit 0 blue, 1 green, 2 red at 42, bit 3 adds 21; brown
-        // (6) has its green halved.
-        const int bright = (i & 8) ? 21 : 0;
-        const int r = ((i & 4) ? 42 : 0) + bright;
-        const int g = (i == 6) ? 21 : ((i & 2) ? 42 : 0) + bright;
-        const int b = ((i & 1) ? 42 : 0) + bright;
-        p[i] = level(r, g, b);
-        p[16 + i] = level(GREY_LEVELS[i], GREY_LEVELS[i], GREY_LEVELS[i]);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* l = DEFAULT_VGA_PALETTE.levels[i];
+        p[i] = {l[0], l[1], l[2]};
     }
-    int entry = 32;
-    for (const auto& brightness : WHEEL_STEPS) {
-        for (const auto& s : brightness) {
-            const int lo = s[0], hi = s[4];
-            // Blue to magenta to red to yellow to green to cyan and back.
-            for (int k = 0; k < 4; ++k) p[entry++] = level(s[k], lo, hi);
-            for (int k = 0; k < 4; ++k) p[entry++] = level(hi, lo, s[4 - k]);
-            for (int k = 0; k < 4; ++k) p[entry++] = level(hi, s[k], lo);
-            for (int k = 0; k < 4; ++k) p[entry++] = level(s[4 - k], hi, lo);
-            for (int k = 0; k < 4; ++k) p[entry++] = level(lo, hi, s[k]);
-            for (int k = 0; k < 4; ++k) p[entry++] = level(lo, s[4 - k], hi);
-        }
-    }
-    return p;  // 248..255 stay black
+    return p;
 }
 
 Machine& machine() {

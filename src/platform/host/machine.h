@@ -57,9 +57,7 @@ struct DacWrite {
 using DacPalette = std::array<DacColor, 256>;
 using InterruptHandler = void (*)();
 
-// The VGA BIOS's palette after a switch to mode 13h: the 16 EGA colours, 16
-// greys, 216 entries of a hue wheel in three saturations and three
-// brightnesses, and 8 blacks.
+// The VGA BIOS's palette after a switch to mode 13h.
 DacPalette default_vga_palette();
 
 // Text modes 0..3 and 7; everything else is graphics.

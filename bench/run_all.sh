@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Every performance figure of docs/performance.md, from a Release build.
+# Usage: bench/run_all.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DSTARFIELD_TESTS=OFF >/dev/null
+cmake --build build-release -j "$(nproc)" >/dev/null
+
+echo "== host frame (Google Benchmark)"
+build-release/frame_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+echo "== host frame (callgrind)"
+bench/instructions_per_frame.sh build-release
+echo "== DOS build in DOSBox"
+bench/dos_fps.sh build-release
+echo "== desktop under Xvfb"
+bench/desktop.sh build-release
+echo "== capture"
+bench/capture.sh build-release

@@ -1,0 +1,221 @@
+// The page as the PC: the canvas is mode 13h, the <pre> the text screen, the
+// page's own keyboard buffer and clock. The program runs in starfield.wasm;
+// a page cannot block, so this drives it one frame at a time, in the order
+// the program itself keeps: start, frames until a key waits, stop.
+//
+// ?clock=HH:MM:SS.hh fixes the time of day that seeds the run;
+// ?frames=N makes a key arrive during frame N (for tests).
+
+const FRAMES_PER_SECOND = 70.086;  // one frame per VGA refresh
+const MAX_CATCH_UP_FRAMES = 8;     // after a stall, frames are dropped, not rushed
+const KEYBOARD_CAPACITY = 15;
+const TEXT_COLUMNS = 80;
+const TEXT_ROWS = 25;
+const ENTER_KEYSTROKE = 0x1c0d;
+const CTRL_BREAK_KEYSTROKE = 0x0000;
+
+const canvas = document.getElementById("screen");
+const textElement = document.getElementById("text");
+const params = new URLSearchParams(location.search);
+
+function parseClock(text) {
+  const m = /^(\d{1,2}):(\d{2}):(\d{2})\.(\d{2})$/.exec(text ?? "");
+  if (!m) return null;
+  const [h, min, s, hs] = m.slice(1).map(Number);
+  return h <= 23 && min <= 59 && s <= 59 ? { h, min, s, hs } : null;
+}
+
+function timeOfDay() {
+  const fixed = parseClock(params.get("clock"));
+  if (fixed) return fixed;
+  const now = new Date();
+  return { h: now.getHours(), min: now.getMinutes(), s: now.getSeconds(),
+           hs: Math.floor(now.getMilliseconds() / 10) };
+}
+
+// The BIOS keyboard buffer: words, oldest first; a full buffer drops keys.
+const keyboard = [];
+function pressKey(word) {
+  if (keyboard.length < KEYBOARD_CAPACITY) keyboard.push(word);
+}
+
+// 80 x 25 cells of text, a cursor, CR and LF, scrolling at the bottom.
+const text = {
+  rows: [],
+  row: 0,
+  column: 0,
+  clear() {
+    this.rows = Array.from({ length: TEXT_ROWS }, () => " ".repeat(TEXT_COLUMNS));
+    this.row = this.column = 0;
+  },
+  put(ch) {
+    if (ch === "\r") { this.column = 0; return; }
+    if (ch !== "\n") {
+      const line = this.rows[this.row];
+      this.rows[this.row] = line.slice(0, this.column) + ch + line.slice(this.column + 1);
+      if (++this.column < TEXT_COLUMNS) return;
+      this.column = 0;
+    }
+    if (++this.row < TEXT_ROWS) return;
+    this.rows.shift();
+    this.rows.push(" ".repeat(TEXT_COLUMNS));
+    this.row = TEXT_ROWS - 1;
+  },
+  render() {
+    textElement.replaceChildren();
+    this.rows.forEach((line, r) => {
+      if (r === this.row) {
+        textElement.append(line.slice(0, this.column));
+        const cursor = document.createElement("span");
+        cursor.className = "cursor";
+        cursor.textContent = "_";
+        textElement.append(cursor, line.slice(this.column + 1));
+      } else {
+        textElement.append(line);
+      }
+      if (r < TEXT_ROWS - 1) textElement.append("\n");
+    });
+  },
+};
+text.clear();
+
+let program;         // the instance's exports
+let exitCode = null;
+let framesDrawn = 0;
+let ended = false;
+
+const imports = {
+  page: {
+    key_waiting: () => (keyboard.length > 0 ? 1 : 0),
+    flush_keyboard: () => { keyboard.length = 0; },
+    text_mode: () => text.clear(),
+    write_text: (pointer, length) => {
+      const bytes = new Uint8Array(program.memory.buffer, pointer, length);
+      for (const b of bytes) text.put(String.fromCharCode(b));
+    },
+    time_of_day: () => {
+      const t = timeOfDay();
+      return ((t.h << 24) | (t.min << 16) | (t.s << 8) | t.hs) >>> 0;
+    },
+    exit: (code) => { exitCode = code; },
+  },
+};
+
+const context = canvas.getContext("2d", { alpha: false });
+const image = context.createImageData(320, 200);
+const pixels = new Uint32Array(image.data.buffer);
+const palette = new Uint32Array(256);
+
+function present() {
+  const memory = program.memory.buffer;
+  const window = new Uint8Array(memory, program.video_memory(), 64000);
+  const dac = new Uint8Array(memory, program.dac(), 768);
+  for (let i = 0; i < 256; ++i) {
+    const [r, g, b] = [dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]].map((v) => (v << 2) | (v >> 4));
+    palette[i] = 0xff000000 | (b << 16) | (g << 8) | r;  // RGBA bytes, little-endian
+  }
+  for (let i = 0; i < 64000; ++i) pixels[i] = palette[window[i]];
+  context.putImageData(image, 0, 0);
+}
+
+// 4:3 in the viewport, in whole device pixels, so the pixelated scaling
+// stays even.
+function fitCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  let width = Math.floor(innerWidth * ratio);
+  let height = Math.floor(innerHeight * ratio);
+  if (width * 3 > height * 4) width = Math.floor(height * 4 / 3); else height = Math.floor(width * 3 / 4);
+  canvas.style.width = `${width / ratio}px`;
+  canvas.style.height = `${height / ratio}px`;
+}
+
+function finish() {
+  ended = true;
+  try {
+    program.stop();
+  } catch (trap) {
+    // The program's exit ends in a trap: nothing of it runs afterwards.
+    if (exitCode === null) throw trap;
+  }
+  canvas.style.display = "none";
+  text.render();
+  textElement.style.display = "block";
+}
+
+// Whether a frame ended with a key waiting: then the program shuts down.
+function runFrame() {
+  ++framesDrawn;
+  if (framesDrawn === stopAfterFrames) pressKey(ENTER_KEYSTROKE);
+  return program.frame() !== 0;
+}
+
+const stopAfterFrames = params.has("frames") ? Math.max(1, parseInt(params.get("frames"), 10) || 1) : null;
+let startTime = null;
+
+function tick(now) {
+  if (ended) return;
+  if (document.hidden) {
+    startTime = null;  // paused: no catching up when the tab comes back
+    requestAnimationFrame(tick);
+    return;
+  }
+  if (startTime === null) startTime = now - framesDrawn * 1000 / FRAMES_PER_SECOND;
+  let due = Math.floor((now - startTime) * FRAMES_PER_SECOND / 1000) + 1;
+  if (due - framesDrawn > MAX_CATCH_UP_FRAMES) {
+    startTime = now - framesDrawn * 1000 / FRAMES_PER_SECOND;
+    due = framesDrawn + 1;
+  }
+  while (framesDrawn < due) {
+    if (runFrame()) {
+      present();
+      finish();
+      return;
+    }
+  }
+  present();
+  requestAnimationFrame(tick);
+}
+
+// Browser and system shortcuts stay theirs: function keys and anything with
+// Ctrl, Alt or Meta, except Ctrl+Break (Ctrl+Pause).
+function isShortcut(e) {
+  return /^F\d+$/.test(e.key) || e.altKey || e.metaKey || (e.ctrlKey && !isCtrlBreak(e));
+}
+function isCtrlBreak(e) {
+  return e.ctrlKey && (e.key === "Pause" || e.key === "Cancel");
+}
+const MODIFIERS = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock", "NumLock",
+                           "ScrollLock", "OS", "Hyper", "Super"]);
+
+window.addEventListener("keydown", (e) => {
+  if (ended || e.repeat || MODIFIERS.has(e.key) || isShortcut(e)) return;
+  e.preventDefault();
+  if (isCtrlBreak(e)) {
+    // As the keyboard BIOS does: empty the buffer, interrupt 1Bh, a zero keystroke.
+    keyboard.length = 0;
+    program.ctrl_break();
+    pressKey(CTRL_BREAK_KEYSTROKE);
+  } else {
+    pressKey(e.key.length === 1 ? e.key.charCodeAt(0) & 0xff || 0x0100 : 0x0100);
+  }
+});
+canvas.addEventListener("click", () => canvas.focus());
+window.addEventListener("resize", fitCanvas);
+
+// For tests and tools: the machine's state as the page sees it.
+window.starfield = {
+  get state() { return ended ? "ended" : program ? "running" : "loading"; },
+  get frames() { return framesDrawn; },
+  get exitCode() { return exitCode; },
+  windowBytes: () => Array.from(new Uint8Array(program.memory.buffer, program.video_memory(), 65536)),
+  textRows: () => text.rows.map((r) => r.trimEnd()),
+  cursor: () => [text.row, text.column],
+};
+
+const { instance } = await WebAssembly.instantiateStreaming(fetch("starfield.wasm"), imports);
+program = instance.exports;
+fitCanvas();
+canvas.focus();
+program.start();
+present();
+requestAnimationFrame(tick);
