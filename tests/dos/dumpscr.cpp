@@ -45,7 +45,7 @@ extern "C" [[noreturn]] void program_entry() {
         (state.mode & 0x7F) == 7 ? dos::TEXT_SEGMENT_MONO : dos::TEXT_SEGMENT_COLOUR;
     out.put("attr=");
     for (int c = 0; c < 16; ++c) {
-        out.put_hex(helper::far_read(segment, static_cast<uint16_t>(c * 2 + 1)), 2);
+        out.put_hex(dos::far_read_byte(segment, static_cast<uint16_t>(c * 2 + 1)), 2);
         out.put(c < 15 ? " " : "");
     }
     out.line_end();
@@ -54,7 +54,7 @@ extern "C" [[noreturn]] void program_entry() {
         int end = 0;
         for (int c = 0; c < state.columns && c < 80; ++c) {
             line[c] = static_cast<char>(
-                helper::far_read(segment, static_cast<uint16_t>((r * state.columns + c) * 2)));
+                dos::far_read_byte(segment, static_cast<uint16_t>((r * state.columns + c) * 2)));
             if (line[c] != ' ' && line[c] != '\0') end = c + 1;
         }
         line[end] = '\0';

@@ -38,15 +38,6 @@ inline uint16_t parse_hex(const char* text) {
     return value;
 }
 
-inline uint8_t far_read(uint16_t segment, uint16_t offset) {
-    uint8_t value;
-    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovb %%es:(%1), %0\n\tpopw %%es"
-                 : "=q"(value)
-                 : "r"(uint32_t{offset}), "r"(segment)
-                 : "memory");
-    return value;
-}
-
 // DOS 3Ch, 40h and 3Eh: a file built up in memory and written at once.
 class TextFile {
   public:

@@ -95,15 +95,18 @@ inline void bios_load_8x8_font() {
                  : "cc", "memory", "ecx", "edx", "esi", "edi");
 }
 
-// A byte of the BIOS data area at 0040:offset.
-inline uint8_t bios_data_byte(uint16_t offset) {
+// The byte at segment:offset, borrowing ES.
+inline uint8_t far_read_byte(uint16_t segment, uint16_t offset) {
     uint8_t value;
     asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovb %%es:(%1), %0\n\tpopw %%es"
                  : "=q"(value)
-                 : "r"(uint32_t{offset}), "r"(BIOS_DATA_SEGMENT)
+                 : "r"(uint32_t{offset}), "r"(segment)
                  : "memory");
     return value;
 }
+
+// A byte of the BIOS data area at 0040:offset.
+inline uint8_t bios_data_byte(uint16_t offset) { return far_read_byte(BIOS_DATA_SEGMENT, offset); }
 
 // Keyboard BIOS 01h: whether a keystroke waits; it is not removed.
 inline bool bios_key_waiting() {

@@ -1,4 +1,5 @@
 // The demo's platform services on a real PC under DOS.
+#include "console.h"
 #include "pc_services.h"
 #include "platform.h"
 #include "program.h"
@@ -16,11 +17,12 @@ dos::FarPointer previous_ctrl_break;
 
 bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
-// Writes at the cursor in the noted attribute, moving the cursor on: each
-// character goes in with its attribute (09h), then teletype (0Eh) writes it
-// again in place and advances, wrapping and scrolling as the BIOS does. CR
-// and LF only move the cursor.
-void write_text(const char* text) {
+}  // namespace
+
+// Each character goes in with its attribute (09h), then teletype (0Eh)
+// writes it again in place and advances, wrapping and scrolling as the BIOS
+// does. CR and LF only move the cursor.
+void console_write(const char* text) {
     const uint8_t page = dos::bios_get_video_state().page;
     for (; *text != '\0'; ++text) {
         if (*text != '\r' && *text != '\n')
@@ -29,17 +31,8 @@ void write_text(const char* text) {
     }
 }
 
-void flush_keyboard() {
+void console_flush_keyboard() {
     while (dos::bios_key_waiting()) dos::bios_read_key();
-}
-
-void break_check();
-
-}  // namespace
-
-// Set by the Ctrl-Break handler below, read and cleared by the break check.
-extern "C" {
-volatile uint8_t break_flag = 0;
 }
 
 // Interrupt 1Bh, called by the keyboard BIOS on Ctrl-Break. It may run
@@ -58,17 +51,10 @@ ctrl_break_handler:
     .popsection
 )");
 
-namespace {
-
-void break_check() {
-    if (!break_flag) return;
-    break_flag = 0;
-    flush_keyboard();
-    write_text("^C\r\n");
-    exit_program(255);
+void console_end(uint8_t code) {
+    dos::dos_set_vector(dos::INT_CTRL_BREAK, previous_ctrl_break);
+    dos::dos_exit(code);
 }
-
-}  // namespace
 
 void init_console() {
     if (!is_text_mode(dos::bios_get_video_state().mode & MODE_NUMBER))
@@ -114,19 +100,6 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 void restore_text_mode() {
     dos::bios_set_video_mode(noted_mode);
     if (noted_more_than_25_rows) dos::bios_load_8x8_font();
-}
-
-void write_line(const char* text) {
-    write_text(text);
-    write_text("\r\n");
-    break_check();
-}
-
-void exit_program(uint8_t code) {
-    // Output goes straight to the screen: nothing is held back to flush.
-    break_check();
-    dos::dos_set_vector(dos::INT_CTRL_BREAK, previous_ctrl_break);
-    dos::dos_exit(code);
 }
 
 TimeOfDay read_time_of_day() {

@@ -2,6 +2,7 @@
 // build does it with the real BIOS, so that both behave alike.
 #include <cstring>
 
+#include "console.h"
 #include "machine.h"
 #include "platform.h"
 
@@ -16,23 +17,21 @@ struct Console {
 };
 
 Console console;
-volatile uint8_t break_flag;
-
 void on_ctrl_break() { break_flag = 1; }
 
-void write_text(const char* text) {
+}  // namespace
+
+void console_write(const char* text) {
     for (; *text != '\0'; ++text) pc::machine().write_text(*text, console.attribute);
 }
 
-void break_check() {
-    if (!break_flag) return;
-    break_flag = 0;
-    pc::machine().flush_keyboard();
-    write_text("^C\r\n");
-    exit_program(255);
-}
+void console_flush_keyboard() { pc::machine().flush_keyboard(); }
 
-}  // namespace
+void console_end(uint8_t code) {
+    pc::Machine& m = pc::machine();
+    m.ctrl_break_vector = console.previous_ctrl_break;
+    m.terminate(code);
+}
 
 void init_console() {
     pc::Machine& m = pc::machine();
@@ -69,20 +68,6 @@ void restore_text_mode() {
     pc::Machine& m = pc::machine();
     m.set_mode(console.mode);
     if (console.more_than_25_rows) m.load_8x8_font();
-}
-
-void write_line(const char* text) {
-    write_text(text);
-    write_text("\r\n");
-    break_check();
-}
-
-void exit_program(uint8_t code) {
-    // Console output goes out as it is written: nothing is held back.
-    break_check();
-    pc::Machine& m = pc::machine();
-    m.ctrl_break_vector = console.previous_ctrl_break;
-    m.terminate(code);
 }
 
 TimeOfDay read_time_of_day() { return pc::machine().time_of_day(); }

@@ -3,6 +3,7 @@
 // buffer, the text screen and the clock are its own, reached through
 // imported functions. A page cannot block, so it drives the program's stages
 // itself through the exports at the end of this file, in the program's order.
+#include "console.h"
 #include "platform.h"
 #include "program.h"
 #include "vga_palette.h"
@@ -35,25 +36,23 @@ namespace {
 constexpr uint8_t MODE_320X200_256 = 0x13;
 constexpr uint8_t TEXT_ATTRIBUTE = 0x07;  // the page's text screen: light grey on black
 
-volatile uint8_t break_flag;
-
 int length_of(const char* text) {
     int n = 0;
     while (text[n] != '\0') ++n;
     return n;
 }
 
-void write_text(const char* text) { page_write_text(text, length_of(text), TEXT_ATTRIBUTE); }
-
-void break_check() {
-    if (!break_flag) return;
-    break_flag = 0;
-    page_flush_keyboard();
-    write_text("^C\r\n");
-    exit_program(255);
-}
-
 }  // namespace
+
+void console_write(const char* text) { page_write_text(text, length_of(text), TEXT_ATTRIBUTE); }
+
+void console_flush_keyboard() { page_flush_keyboard(); }
+
+void console_end(uint8_t code) {
+    page_exit(code);
+    // Nothing runs after the exit: the page sees this trap as the end.
+    __builtin_trap();
+}
 
 // The page starts, and stays, in 80 x 25 text until the switch to mode 13h.
 void init_console() { break_flag = 0; }
@@ -80,19 +79,6 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 bool key_waiting() { return page_key_waiting() != 0; }
 
 void restore_text_mode() { page_text_mode(); }
-
-void write_line(const char* text) {
-    write_text(text);
-    write_text("\r\n");
-    break_check();
-}
-
-void exit_program(uint8_t code) {
-    break_check();
-    page_exit(code);
-    // Nothing runs after the exit: the page sees this trap as the end.
-    __builtin_trap();
-}
 
 TimeOfDay read_time_of_day() {
     const uint32_t t = page_time_of_day();
