@@ -24,6 +24,8 @@ inline void step(int i) {
     const auto d = static_cast<int16_t>(star.z + speed);
     const ScreenPosition after = project(star.x, star.y, d);
     if (!on_frame(after)) {
+        // Left the frame: back near the middle, nothing drawn, and on by the
+        // old speed from there (z at most 964, so never past the far limit).
         respawn_star(i);
         star.z = static_cast<int16_t>(star.z + speed);
         refresh_star(i);
@@ -32,6 +34,7 @@ inline void step(int i) {
         if (window_read(offset) == 0) window_write(offset, star_colour(star.z));
         star.z = d;
         star_field.positions[i] = offset;
+        // Past the far limit: the dot just drawn goes with the respawn.
         if (star.z > FAR_LIMIT_Z) respawn_star(i);
     }
 

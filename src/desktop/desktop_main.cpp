@@ -21,7 +21,7 @@ namespace {
 
 constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
 constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
-constexpr const char* CLEAR_SCREEN_AND_HOME = "\033[H\033[2J";
+constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
 
 double now_s() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
@@ -276,7 +276,9 @@ int run() {
 
         pc::Machine& m = pc::machine();
         m.reset();
-        m.on_text_mode_set = [&] { terminal.write(CLEAR_SCREEN_AND_HOME, 7); };
+        m.on_text_mode_set = [&] {
+            terminal.write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
+        };
         m.on_text_output = [&](char ch) { terminal.write(&ch, 1); };
         m.on_keyboard_flush = [&] { terminal.discard_input(); };
         m.on_key_poll = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
