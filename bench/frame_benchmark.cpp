@@ -14,7 +14,7 @@ constexpr int WARM_UP_FRAMES = 3000;
 
 void steady_field() {
     pc::machine().reset();
-    pc::machine().set_mode(pc::MODE_320X200_256);
+    pc::machine().set_mode(vga::MODE_320X200_256);
     set_random_state(0x12345678);
     seed_star_field();
     begin_animation();

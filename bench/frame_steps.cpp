@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const long warm = std::atol(argv[1]), measured = std::atol(argv[2]);
     pc::machine().reset();
-    pc::machine().set_mode(pc::MODE_320X200_256);
+    pc::machine().set_mode(vga::MODE_320X200_256);
     set_random_state(0x12345678);
     seed_star_field();
     begin_animation();

@@ -28,7 +28,7 @@ TEST_F(MachineTest, KeyWaitingAtStartGivesOneFrameAndStaysWaiting) {
     EXPECT_EQ(m.key_polls, 1u);
     ASSERT_EQ(m.keyboard.size(), 1u);
     EXPECT_EQ(m.keyboard.front(), ENTER);
-    EXPECT_EQ(m.mode, pc::MODE_TEXT_80X25);
+    EXPECT_EQ(m.mode, vga::MODE_TEXT_80X25);
     expect_text_screen(m, {"Coded by Orvalix"});
     EXPECT_EQ(m.cursor_row, 1);
     EXPECT_EQ(m.cursor_column, 0);
@@ -163,7 +163,7 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
     // and the logo.
     m.reset();
     m.fixed_clock = TEST_CLOCK;
-    m.set_mode(pc::MODE_320X200_256);
+    m.set_mode(vga::MODE_320X200_256);
     set_random_state(56u << 24 | 78u << 16 | 12u << 8 | 34u);
     seed_star_field();
     begin_animation();
@@ -174,7 +174,7 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
 TEST_F(MachineTest, StartUpOrderModeSwitchThenPaletteThenFrames) {
     // What the window and the DAC show at the end of the first frame.
     m.on_key_poll = [](pc::Machine& machine) {
-        EXPECT_EQ(machine.mode, pc::MODE_320X200_256);
+        EXPECT_EQ(machine.mode, vga::MODE_320X200_256);
         EXPECT_EQ(machine.dac_writes.size(), 48u) << "the palette is loaded once";
         EXPECT_EQ(machine.dac[0], (pc::DacColor{0, 0, 0}));
         EXPECT_EQ(machine.dac[15], (pc::DacColor{63, 63, 63}));

@@ -5,16 +5,11 @@
 #include "platform.h"
 #include "star_field.h"
 #include "star_motion.h"
-
-namespace {
-
-constexpr uint8_t MODE_320X200_256 = 0x13;
-
-}  // namespace
+#include "vga.h"
 
 void start_up() {
     init_console();
-    set_video_mode(MODE_320X200_256);
+    set_video_mode(vga::MODE_320X200_256);
     seed_random_from_clock();
     seed_star_field();
     load_palette();

@@ -2,13 +2,14 @@
 // with the 8 x 8 character set. With "paint", a blinking yellow-on-blue
 // attribute (9Eh) is put under the cursor instead.
 #include "helper.h"
+#include "vga.h"
 
 extern "C" [[noreturn]] void program_entry() {
     const char* tail = helper::command_tail();
     if (tail[0] == 'p') {
         dos::bios_write_char_attribute(' ', 0x9E, dos::bios_get_video_state().page);
     } else if (tail[0] == '5' && tail[1] == '0') {
-        dos::bios_set_video_mode(dos::MODE_TEXT_80X25);
+        dos::bios_set_video_mode(vga::MODE_TEXT_80X25);
         dos::bios_load_8x8_font();
     } else {
         dos::bios_set_video_mode(static_cast<uint8_t>(helper::parse_hex(tail)));

@@ -20,15 +20,10 @@ constexpr uint16_t BDA_KEYBOARD_TAIL = 0x001C;
 constexpr uint16_t BDA_TICK_COUNT = 0x006C;
 constexpr uint16_t BDA_ROWS_MINUS_ONE = 0x0084;
 
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;
-
 constexpr uint8_t INT_VIDEO = 0x10;
 constexpr uint8_t INT_KEYBOARD = 0x16;
 constexpr uint8_t INT_CTRL_BREAK = 0x1B;
 constexpr uint8_t INT_DOS = 0x21;
-
-constexpr uint8_t MODE_TEXT_80X25 = 0x03;
 
 inline void port_out(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "d"(port));

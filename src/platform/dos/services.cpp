@@ -3,6 +3,7 @@
 #include "pc_services.h"
 #include "platform.h"
 #include "program.h"
+#include "vga.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ uint8_t noted_mode;
 bool noted_more_than_25_rows;
 uint8_t text_attribute;
 dos::FarPointer previous_ctrl_break;
-
-bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
 }  // namespace
 
@@ -57,8 +56,8 @@ void console_end(uint8_t code) {
 }
 
 void init_console() {
-    if (!is_text_mode(dos::bios_get_video_state().mode & MODE_NUMBER))
-        dos::bios_set_video_mode(dos::MODE_TEXT_80X25);
+    if (!vga::is_text_mode(dos::bios_get_video_state().mode & MODE_NUMBER))
+        dos::bios_set_video_mode(vga::MODE_TEXT_80X25);
     const dos::VideoState state = dos::bios_get_video_state();
     // Bit 7 only says whether the last switch cleared the screen; the mode
     // restored at the end clears it.
@@ -91,10 +90,10 @@ void fill_window(uint8_t value) {
 }
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    dos::port_out(dos::DAC_WRITE_INDEX, index);
-    dos::port_out(dos::DAC_DATA, red);
-    dos::port_out(dos::DAC_DATA, green);
-    dos::port_out(dos::DAC_DATA, blue);
+    dos::port_out(vga::DAC_WRITE_INDEX, index);
+    dos::port_out(vga::DAC_DATA, red);
+    dos::port_out(vga::DAC_DATA, green);
+    dos::port_out(vga::DAC_DATA, blue);
 }
 
 void restore_text_mode() {

@@ -59,21 +59,21 @@ void Machine::clear_text(int from_row, int to_row, uint8_t attribute) {
 }
 
 void Machine::set_mode(uint8_t mode_number) {
-    const bool keep = (mode_number & MODE_KEEP_CONTENTS) != 0;
-    mode = mode_number & ~MODE_KEEP_CONTENTS & 0xFF;
-    text_rows = TEXT_ROWS;
+    const bool keep = (mode_number & vga::MODE_KEEP_CONTENTS) != 0;
+    mode = mode_number & ~vga::MODE_KEEP_CONTENTS & 0xFF;
+    text_rows = vga::TEXT_ROWS;
     cursor_row = cursor_column = 0;
     dac = default_vga_palette();
-    if (is_text_mode(mode)) {
+    if (vga::is_text_mode(mode)) {
         if (!keep) clear_text(0, TEXT_ROWS_8X8, DEFAULT_TEXT_ATTRIBUTE);
         if (on_text_mode_set) on_text_mode_set();
-    } else if (!keep && mode == MODE_320X200_256) {
+    } else if (!keep && mode == vga::MODE_320X200_256) {
         std::memset(video_memory, 0, sizeof video_memory);
     }
 }
 
 void Machine::load_8x8_font() {
-    if (is_text_mode(mode)) text_rows = TEXT_ROWS_8X8;
+    if (vga::is_text_mode(mode)) text_rows = TEXT_ROWS_8X8;
 }
 
 Cell Machine::cell_at_cursor() const { return text[cursor_row][cursor_column]; }
@@ -102,10 +102,10 @@ std::string Machine::text_row(int row) const {
 }
 
 void Machine::port_out(uint16_t port, uint8_t value) {
-    if (port == DAC_WRITE_INDEX) {
+    if (port == vga::DAC_WRITE_INDEX) {
         dac_index_ = value;
         dac_component_ = 0;
-    } else if (port == DAC_DATA) {
+    } else if (port == vga::DAC_DATA) {
         const uint8_t six_bits = value & 0x3F;
         if (dac_component_ == 0) dac_latch_.red = six_bits;
         if (dac_component_ == 1) dac_latch_.green = six_bits;

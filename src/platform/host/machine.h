@@ -14,19 +14,11 @@
 #include <vector>
 
 #include "platform.h"
+#include "vga.h"
 #include "video_window.h"
 
 namespace pc {
 
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;
-
-constexpr uint8_t MODE_TEXT_80X25 = 0x03;
-constexpr uint8_t MODE_320X200_256 = 0x13;
-// Bit 7 of a mode number asks the BIOS to keep the screen's contents.
-constexpr uint8_t MODE_KEEP_CONTENTS = 0x80;
-
-constexpr int TEXT_ROWS = 25;
 constexpr int TEXT_ROWS_8X8 = 50;  // 400 scan lines of 8 x 8 characters
 constexpr int MAX_TEXT_COLUMNS = 80;
 constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = 0x07;  // light grey on black
@@ -60,13 +52,10 @@ using InterruptHandler = void (*)();
 // The VGA BIOS's palette after a switch to mode 13h.
 DacPalette default_vga_palette();
 
-// Text modes 0..3 and 7; everything else is graphics.
-constexpr bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
-
 struct Machine {
     // Display.
-    uint8_t mode = MODE_TEXT_80X25;
-    int text_rows = TEXT_ROWS;
+    uint8_t mode = vga::MODE_TEXT_80X25;
+    int text_rows = vga::TEXT_ROWS;
     Cell text[TEXT_ROWS_8X8][MAX_TEXT_COLUMNS];
     int cursor_row = 0;
     int cursor_column = 0;

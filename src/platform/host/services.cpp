@@ -10,7 +10,7 @@ namespace {
 
 // What init_console notes for the end of the run.
 struct Console {
-    uint8_t mode = pc::MODE_TEXT_80X25;
+    uint8_t mode = vga::MODE_TEXT_80X25;
     bool more_than_25_rows = false;
     uint8_t attribute = pc::DEFAULT_TEXT_ATTRIBUTE;
     pc::InterruptHandler previous_ctrl_break = nullptr;
@@ -35,9 +35,9 @@ void console_end(uint8_t code) {
 
 void init_console() {
     pc::Machine& m = pc::machine();
-    if (!pc::is_text_mode(m.mode)) m.set_mode(pc::MODE_TEXT_80X25);
+    if (!vga::is_text_mode(m.mode)) m.set_mode(vga::MODE_TEXT_80X25);
     console.mode = m.mode;
-    console.more_than_25_rows = m.text_rows > pc::TEXT_ROWS;
+    console.more_than_25_rows = m.text_rows > vga::TEXT_ROWS;
     // Bit 7 is blink (or bright background): not something to write with.
     console.attribute = m.cell_at_cursor().attribute & 0x7F;
     break_flag = 0;
@@ -51,10 +51,10 @@ void fill_window(uint8_t value) { std::memset(pc::video_memory, value, VISIBLE_W
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     pc::Machine& m = pc::machine();
-    m.port_out(pc::DAC_WRITE_INDEX, index);
-    m.port_out(pc::DAC_DATA, red);
-    m.port_out(pc::DAC_DATA, green);
-    m.port_out(pc::DAC_DATA, blue);
+    m.port_out(vga::DAC_WRITE_INDEX, index);
+    m.port_out(vga::DAC_DATA, red);
+    m.port_out(vga::DAC_DATA, green);
+    m.port_out(vga::DAC_DATA, blue);
 }
 
 bool key_waiting() {

@@ -6,6 +6,7 @@
 #include "console.h"
 #include "platform.h"
 #include "program.h"
+#include "vga.h"
 #include "vga_palette.h"
 
 #define PAGE_FUNCTION(name) __attribute__((import_module("page"), import_name(#name)))
@@ -33,7 +34,6 @@ uint8_t dac[256][3];
 
 namespace {
 
-constexpr uint8_t MODE_320X200_256 = 0x13;
 constexpr uint8_t TEXT_ATTRIBUTE = 0x07;  // the page's text screen: light grey on black
 
 int length_of(const char* text) {
@@ -58,7 +58,7 @@ void console_end(uint8_t code) {
 void init_console() { break_flag = 0; }
 
 void set_video_mode(uint8_t mode) {
-    if (mode != MODE_320X200_256) {
+    if (mode != vga::MODE_320X200_256) {
         page_text_mode();
         return;
     }
