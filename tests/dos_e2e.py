@@ -122,7 +122,7 @@ class InDosBox(unittest.TestCase):
         self.assert_credit_screen(self.dump())
 
     def test_start_mode_decides_the_mode_restored(self):
-        cases = [("13", 3, 25), ("12", 3, 25), ("50", 3, 50), ("1", 1, 25)]
+        cases = [("13", 3, 25), ("12", 3, 25), ("50", 3, 50), ("1", 1, 25), ("7", 7, 25)]
         for mode, end_mode, end_rows in cases:
             with self.subTest(start=mode):
                 self.run_batch("SETMODE " + mode, "PUTKEY", "STARFLD", *STATUS_LINES,
