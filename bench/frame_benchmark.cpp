@@ -21,32 +21,19 @@ void steady_field() {
     for (int i = 0; i < WARM_UP_FRAMES; ++i) draw_frame();
 }
 
-void frame(benchmark::State& state) {
+// `work` run again and again on a filled field.
+template <void (*work)()>
+void after_warm_up(benchmark::State& state) {
     steady_field();
     for (auto _ : state) {
-        draw_frame();
+        work();
         benchmark::DoNotOptimize(pc::video_memory[0]);
     }
 }
-BENCHMARK(frame);
 
-void star_pass(benchmark::State& state) {
-    steady_field();
-    for (auto _ : state) {
-        move_stars();
-        benchmark::DoNotOptimize(pc::video_memory[0]);
-    }
-}
-BENCHMARK(star_pass);
-
-void logo(benchmark::State& state) {
-    steady_field();
-    for (auto _ : state) {
-        draw_logo();
-        benchmark::DoNotOptimize(pc::video_memory[0]);
-    }
-}
-BENCHMARK(logo);
+BENCHMARK(after_warm_up<draw_frame>)->Name("frame");
+BENCHMARK(after_warm_up<move_stars>)->Name("star_pass");
+BENCHMARK(after_warm_up<draw_logo>)->Name("logo");
 
 }  // namespace
 
