@@ -17,7 +17,8 @@ class MachineTest : public ::testing::Test {
     }
 
     // Runs the whole program with a key arriving during frame `frame`.
-    std::optional<uint8_t> run_until_key_at(uint32_t frame, uint16_t keystroke = 0x1C0D) {
+    std::optional<uint8_t> run_until_key_at(uint32_t frame,
+                                            uint16_t keystroke = pc::ENTER_KEYSTROKE) {
         m.on_key_poll = [frame, keystroke](pc::Machine& machine) {
             if (machine.key_polls == frame) machine.press_key(keystroke);
         };

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint16_t ENTER = 0x1C0D;
+constexpr uint16_t ENTER = pc::ENTER_KEYSTROKE;
 
 // Everything on the text screen but the rows named in `expected`, which must
 // hold exactly those texts, is blank.

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
-constexpr double DEFAULT_FRAMES_PER_SECOND = 70.086;  // one frame per VGA refresh
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTPUT = 1;
 
@@ -27,7 +25,7 @@ struct Options {
     std::string png, gif, raw, rgb;
     int scale = 1;
     bool aspect = false;
-    double speed = DEFAULT_FRAMES_PER_SECOND;
+    double speed = vga::REFRESH_HZ;
     uint32_t from = 1;
 };
 
@@ -89,8 +87,8 @@ int run_capture(const Options& o) {
     m.fixed_clock = o.clock;
 
     // Every output is opened before the run, so that one that cannot be
-    // written stops the tool before any work is done.
-    // Nothing is put in place under its name before every output is complete.
+    // written stops the tool before any work is done; none is put in place
+    // under its name before all are complete.
     auto open = [](const std::string& path) {
         return path.empty() ? nullptr : std::make_unique<capture::OutputFile>(path);
     };
@@ -126,7 +124,7 @@ int run_capture(const Options& o) {
             if (o.ctrl_break)
                 machine.press_ctrl_break();
             else
-                machine.press_key(ENTER_KEYSTROKE);
+                machine.press_key(pc::ENTER_KEYSTROKE);
         }
     };
     m.run(run_program);
@@ -134,8 +132,10 @@ int run_capture(const Options& o) {
 
     try {
         if (!error) {
-            if (gif) gif->finish();
-            if (gif) gif->commit();
+            if (gif) {
+                gif->finish();
+                gif->commit();
+            }
             for (const auto& file : {rgb.get(), raw.get(), png.get()})
                 if (file) file->commit();
         }

@@ -155,10 +155,9 @@ void write_png(OutputFile& file, const uint8_t* window, const pc::DacPalette& da
     }
     const auto width = static_cast<png_uint_32>(WIDTH * block_width);
     const auto height = static_cast<png_uint_32>(HEIGHT * block_height);
+    const std::vector<uint8_t> rgb = rgb_palette(dac);
     std::vector<png_color> colours;
-    for (const pc::DacColor& c : dac)
-        colours.push_back({pc::dac_level_to_8bit(c.red), pc::dac_level_to_8bit(c.green),
-                           pc::dac_level_to_8bit(c.blue)});
+    for (size_t i = 0; i < rgb.size(); i += 3) colours.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
     std::vector<uint8_t> row(width);
     // libpng reports errors by longjmp to here; nothing above owns anything
     // that it would skip.

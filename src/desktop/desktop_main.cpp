@@ -20,7 +20,6 @@ namespace desktop {
 namespace {
 
 constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
-constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
 constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
 
 double now_s() {
@@ -131,8 +130,7 @@ void Shell::present(const pc::Machine& m) {
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
         const pc::DacColor& c = m.dac[i];
-        palette[i] = 0xFF000000u | uint32_t{pc::dac_level_to_8bit(c.red)} << 16 |
-                     uint32_t{pc::dac_level_to_8bit(c.green)} << 8 | pc::dac_level_to_8bit(c.blue);
+        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
     }
     const std::vector<Rect>& drawn = scaler_.draw(
         pc::video_memory, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
@@ -159,7 +157,7 @@ void Shell::handle_events(pc::Machine& m) {
             case SDL_QUIT:
                 // The close button ends the run as a key would, but leaves
                 // nothing for the shell to read.
-                m.press_key(ENTER_KEYSTROKE);
+                m.press_key(pc::ENTER_KEYSTROKE);
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
@@ -199,7 +197,7 @@ void Shell::take_terminal_key(pc::Machine& m, int timeout_ms) {
         return;
     }
     if (terminal_.input_waiting(timeout_ms)) {
-        terminal_key_taken_ = m.press_key(ENTER_KEYSTROKE);
+        terminal_key_taken_ = m.press_key(pc::ENTER_KEYSTROKE);
     }
 }
 

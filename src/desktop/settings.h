@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "vga.h"
+
 namespace desktop {
 
-constexpr double DEFAULT_FRAMES_PER_SECOND = 70.086;  // one frame per VGA refresh
-
 struct Settings {
-    double frames_per_second = DEFAULT_FRAMES_PER_SECOND;  // 0: as fast as the host goes
-    bool square_pixels = false;                            // else 4:3
+    double frames_per_second = vga::REFRESH_HZ;  // 0: as fast as the host goes
+    bool square_pixels = false;                  // else 4:3
     bool fullscreen = false;
     bool report_frame_rate = false;  // frames drawn and per second, on stderr at the end
 };

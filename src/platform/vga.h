@@ -17,6 +17,10 @@ constexpr uint8_t MODE_KEEP_CONTENTS = 0x80;
 
 constexpr int TEXT_ROWS = 25;
 
+// Frames per second of mode 13h on a VGA monitor: the pace at which the
+// emulated machines show the demo.
+constexpr double REFRESH_HZ = 70.086;
+
 // Text modes 0..3 and 7; everything else is graphics.
 constexpr bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }
 

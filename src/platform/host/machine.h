@@ -27,6 +27,8 @@ constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = 0x07;  // light grey on black
 constexpr size_t KEYBOARD_BUFFER_CAPACITY = 15;
 // What the keyboard BIOS stores after Ctrl-Break.
 constexpr uint16_t CTRL_BREAK_KEYSTROKE = 0x0000;
+// The Enter key: what front ends type when only a keystroke matters.
+constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
 
 struct Cell {
     char character = ' ';

@@ -11,4 +11,10 @@ constexpr uint8_t dac_level_to_8bit(uint8_t level) {
     return static_cast<uint8_t>(level << 2 | level >> 4);
 }
 
+// A DAC entry as an opaque 0xAARRGGBB pixel.
+constexpr uint32_t dac_to_argb(uint8_t red, uint8_t green, uint8_t blue) {
+    return 0xFF000000u | uint32_t{dac_level_to_8bit(red)} << 16 |
+           uint32_t{dac_level_to_8bit(green)} << 8 | dac_level_to_8bit(blue);
+}
+
 }  // namespace pc
