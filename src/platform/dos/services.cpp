@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
-constexpr uint8_t MODE_NUMBER = 0x7F;
+constexpr auto MODE_NUMBER = static_cast<uint8_t>(~vga::MODE_KEEP_CONTENTS);
 
 // What init_console notes for the end of the run.
 uint8_t noted_mode;
@@ -62,7 +62,7 @@ void init_console() {
     // Bit 7 only says whether the last switch cleared the screen; the mode
     // restored at the end clears it.
     noted_mode = state.mode & MODE_NUMBER;
-    noted_more_than_25_rows = dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1 > 25;
+    noted_more_than_25_rows = dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1 > vga::TEXT_ROWS;
     text_attribute = (dos::bios_read_char_attribute(state.page) >> 8) & ~ATTRIBUTE_BLINK;
     break_flag = 0;
     previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
