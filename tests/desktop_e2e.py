@@ -157,7 +157,7 @@ class Desktop(unittest.TestCase):
         self.addCleanup(run.close)
         return run
 
-    def check_logo_and_stars(self, shot, left, top, width, height):
+    def check_logo_and_stars(self, shot, left, top, width, height, min_stars=21):
         """The logo's bar at its place and stars around it, for a picture at
         (left, top) of width x height pixels."""
         sx, sy = width / 320, height / 200
@@ -173,7 +173,7 @@ class Desktop(unittest.TestCase):
                 if not inside_logo and r + g + b > 60:
                     stars += 1
                     self.assertGreaterEqual(b, r, (x, y))
-        self.assertGreater(stars, 20)
+        self.assertGreaterEqual(stars, min_stars)
 
     def test_window_shows_logo_and_stars_at_4_3_and_letterboxes(self):
         run = self.start()
@@ -250,16 +250,67 @@ class Desktop(unittest.TestCase):
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
         self.assertEqual(run.unread_input(), b"")
 
-    def test_sigterm_and_sighup_end_with_128_plus_signal(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(sig=sig):
+    def test_every_way_out_by_signal_restores_the_terminal(self):
+        """The harness does not repair the terminal: what the program leaves is
+        what is checked."""
+        def stop_continue_key(run):
+            run.proc.send_signal(signal.SIGTSTP)
+            time.sleep(0.3)
+            run.proc.send_signal(signal.SIGCONT)
+            time.sleep(0.3)
+            run.type(b"k")
+
+        cases = [  # (what happens, expected status: > 0 exit code, < 0 killed by signal)
+            (lambda run: run.proc.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
+            (lambda run: run.proc.send_signal(signal.SIGHUP), 128 + signal.SIGHUP),
+            (lambda run: run.proc.send_signal(signal.SIGQUIT), -signal.SIGQUIT),
+            (lambda run: run.proc.send_signal(signal.SIGABRT), -signal.SIGABRT),
+            (stop_continue_key, 0),
+        ]
+        for act, expected in cases:
+            with self.subTest(expected=expected):
                 run = self.start()
                 run.window()
                 time.sleep(0.5)
-                run.proc.send_signal(sig)
-                self.assertEqual(run.wait(), 128 + sig, run.stderr)
+                act(run)
+                self.assertEqual(run.wait(), expected, run.stderr)
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 self.assertEqual(run.stdout_text, b"")
+
+    def test_x_server_going_away_restores_the_terminal(self):
+        x = Xvfb()
+        try:
+            run = Run(x.display)
+            self.addCleanup(run.close)
+            run.window()
+            time.sleep(0.5)
+        finally:
+            x.proc.kill()
+            x.proc.wait()
+        self.assertNotEqual(run.wait(), 0)
+        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+
+    def test_slow_machine_still_serves_the_window_between_frames(self):
+        """At a frame every two seconds the wait for the next frame is long;
+        the window is redrawn and closed while it lasts."""
+        run = self.start({"STARFIELD_SPEED": "0.5"})
+        window = run.window()
+        time.sleep(0.5)
+        run.xdo("windowmove", "--sync", window, "0", "0")
+        run.xdo("windowsize", "--sync", window, "480", "360")
+        time.sleep(0.5)
+        shot = run.screenshot(window)
+        self.assertEqual(shot[:2], (480, 360))
+        self.check_logo_and_stars(shot, 0, 0, 480, 360, min_stars=1)
+
+        started = time.monotonic()
+        subprocess.run([X11_CLOSE_WINDOW, window], env=dict(os.environ, DISPLAY=self.x.display),
+                       check=True, timeout=10)
+        self.assertEqual(run.wait(), 0, run.stderr)
+        # The frame under way ends, then the shut-down: one frame time.
+        self.assertLess(time.monotonic() - started, 2.5)
+        self.assertEqual(run.output, CLEAR + CREDIT)
 
     def test_no_display_one_line_status_1_terminal_untouched(self):
         run = self.start(display=False)

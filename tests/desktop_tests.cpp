@@ -79,18 +79,22 @@ TEST(Settings, ReadsTheEnvironment) {
         {{{"STARFIELD_SPEED", "-1"}}, 0, false, false, "STARFIELD_SPEED=-1"},
         {{{"STARFIELD_SPEED", "70fps"}}, 0, false, false, "STARFIELD_SPEED=70fps"},
         {{{"STARFIELD_SPEED", "nan"}}, 0, false, false, "STARFIELD_SPEED=nan"},
+        {{{"STARFIELD_SPEED", "0.01"}}, 0.01, false, false, ""},
+        {{{"STARFIELD_SPEED", "1000000"}}, 1e6, false, false, ""},
+        {{{"STARFIELD_SPEED", "1e-9"}}, 0, false, false, "STARFIELD_SPEED=1e-9"},
+        {{{"STARFIELD_SPEED", "0.009"}}, 0, false, false, "STARFIELD_SPEED=0.009"},
+        {{{"STARFIELD_SPEED", "1000001"}}, 0, false, false, "STARFIELD_SPEED=1000001"},
+        {{{"STARFIELD_SPEED", "inf"}}, 0, false, false, "STARFIELD_SPEED=inf"},
         {{{"STARFIELD_ASPECT", "wide"}}, 0, false, false, "STARFIELD_ASPECT=wide"},
         {{{"STARFIELD_FULLSCREEN", "yes"}}, 0, false, false, "STARFIELD_FULLSCREEN=yes"},
         {{{"STARFIELD_FPS", "on"}}, 0, false, false, "STARFIELD_FPS=on"},
     };
     for (const Case& c : cases) {
-        static const std::map<std::string, std::string>* env;
-        env = &c.env;
         std::string error;
         const desktop::Settings s = desktop::read_settings(
-            [](const char* name) -> const char* {
-                const auto it = env->find(name);
-                return it == env->end() ? nullptr : it->second.c_str();
+            [&c](const char* name) -> const char* {
+                const auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
             },
             error);
         const std::string context = c.env.empty() ? "(empty)" : c.env.begin()->second;
@@ -233,7 +237,11 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
         bool square;
     };
     const Case cases[] = {
-        {960, 720, false}, {1000, 700, false}, {333, 211, true}, {200, 150, false}};
+        {960, 720, false}, {1000, 700, false}, {333, 211, true}, {200, 150, false},
+        // Narrower or shorter than the picture: many source pixels feed no
+        // output pixel, and a changed run may start or end on one.
+        {160, 100, false}, {161, 101, false}, {173, 97, true}, {319, 199, false},
+        {257, 640, false}, {900, 131, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         auto palette = grey_palette();

@@ -2,9 +2,11 @@
 // was started from as the PC's text screen. The only file that talks to SDL.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame_scheduler.h"
@@ -54,10 +56,43 @@ uint16_t keystroke_for(const SDL_Keysym& key) {
     return static_cast<uint16_t>(scan << 8 | character);
 }
 
+// The window's event wait is where the program sleeps between frames. Typed
+// bytes and signals arrive elsewhere, so this thread waits for them and wakes
+// the event wait with an event of its own: one place to sleep, every source
+// served at once.
+class TerminalWatcher {
+  public:
+    TerminalWatcher() : event_type_(SDL_RegisterEvents(1)), thread_([this] { watch(); }) {}
+    ~TerminalWatcher() {
+        stopping_ = true;
+        terminal::wake();
+        thread_.join();
+    }
+    TerminalWatcher(const TerminalWatcher&) = delete;
+    TerminalWatcher& operator=(const TerminalWatcher&) = delete;
+
+  private:
+    void watch() {
+        bool watch_input = terminal::is_open();
+        for (;;) {
+            // A typed byte stays unread, so once seen it is not watched for
+            // again: the terminal gives the run one keystroke at most.
+            if (terminal::wait(watch_input)) watch_input = false;
+            if (stopping_) return;
+            SDL_Event event{};
+            event.type = event_type_;
+            SDL_PushEvent(&event);
+        }
+    }
+
+    const Uint32 event_type_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
 class Shell {
   public:
-    Shell(const Settings& settings, Terminal& terminal)
-        : settings_(settings), terminal_(terminal) {}
+    explicit Shell(const Settings& settings) : settings_(settings) {}
     ~Shell() {
         if (shadow_) SDL_FreeSurface(shadow_);
         if (window_) SDL_DestroyWindow(window_);
@@ -74,11 +109,10 @@ class Shell {
   private:
     void present(const pc::Machine& m);
     void handle_events(pc::Machine& m);
-    void take_terminal_key(pc::Machine& m, int timeout_ms);
+    void take_terminal_key(pc::Machine& m);
     void toggle_fullscreen();
 
     Settings settings_;
-    Terminal& terminal_;
     SDL_Window* window_ = nullptr;
     // The picture is drawn here at the window's size, then copied to the
     // window's own surface where it changed.
@@ -191,17 +225,13 @@ void Shell::handle_events(pc::Machine& m) {
 
 // A byte typed in the terminal is one keystroke. It is left unread, so the
 // shell gets it after the exit, as DOS leaves the key for the next program.
-void Shell::take_terminal_key(pc::Machine& m, int timeout_ms) {
-    if (terminal_key_taken_ || !terminal_.is_open()) {
-        if (timeout_ms > 0) SDL_WaitEventTimeout(nullptr, timeout_ms);
-        return;
-    }
-    if (terminal_.input_waiting(timeout_ms)) {
+void Shell::take_terminal_key(pc::Machine& m) {
+    if (!terminal_key_taken_ && terminal::input_waiting())
         terminal_key_taken_ = m.press_key(pc::ENTER_KEYSTROKE);
-    }
 }
 
 void Shell::end_of_frame(pc::Machine& m) {
+    using terminal::pending_signals;
     const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
     if (decision.show) present(m);
     for (;;) {
@@ -211,15 +241,14 @@ void Shell::end_of_frame(pc::Machine& m) {
             pending_signals.interrupt = 0;
             m.press_ctrl_break();
         }
+        take_terminal_key(m);
+        // Speeds are at least MIN_FRAMES_PER_SECOND, so this fits an int.
         const double left_s = decision.resume_at - now_s();
         const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
-        take_terminal_key(m, m.key_available() ? 0 : wait_ms);
         if (m.key_available() || wait_ms == 0) break;
+        SDL_WaitEventTimeout(nullptr, wait_ms);
     }
-    if (pending_signals.terminate) m.power_off();
 }
-
-const char* environment(const char* name) { return std::getenv(name); }
 
 bool is_set(const char* name) {
     const char* value = std::getenv(name);
@@ -237,7 +266,7 @@ bool display_named() {
 
 int run() {
     std::string error;
-    const Settings settings = read_settings(environment, error);
+    const Settings settings = read_settings(std::getenv, error);
     if (!error.empty()) {
         std::fprintf(stderr, "starfield: %s\n", error.c_str());
         return 2;
@@ -259,30 +288,30 @@ int run() {
         std::fprintf(stderr, "starfield: cannot open a display: %s\n", SDL_GetError());
         return 1;
     }
-    Terminal terminal;
     std::optional<uint8_t> status;
     {
-        Shell shell(settings, terminal);
+        Shell shell(settings);
         if (!shell.open(error)) {
             std::fprintf(stderr, "starfield: cannot open a window: %s\n", error.c_str());
             SDL_Quit();
             return 1;
         }
-        install_signal_handlers();
-        terminal.open();
-        terminal.enter_run_mode();
+        terminal::install_signal_handlers();
+        terminal::open();
+        terminal::enter_run_mode();
+        TerminalWatcher watcher;
 
         pc::Machine& m = pc::machine();
         m.reset();
         m.on_text_mode_set = [&] {
-            terminal.write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
+            terminal::write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
         };
-        m.on_text_output = [&](char ch) { terminal.write(&ch, 1); };
-        m.on_keyboard_flush = [&] { terminal.discard_input(); };
+        m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
+        m.on_keyboard_flush = [] { terminal::discard_input(); };
         m.on_key_poll = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
         const double start_s = now_s();
         status = m.run(run_program);
-        terminal.restore();
+        terminal::restore();
         if (settings.report_frame_rate) {
             const double seconds = now_s() - start_s;
             std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.key_polls,
@@ -290,7 +319,7 @@ int run() {
         }
     }
     SDL_Quit();
-    return status ? *status : 128 + pending_signals.terminate;
+    return status ? *status : 128 + terminal::pending_signals.terminate;
 }
 
 }  // namespace desktop

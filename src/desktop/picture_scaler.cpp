@@ -108,10 +108,18 @@ const std::vector<Rect>& PictureScaler::draw(const uint8_t* window, const uint32
                         ++gap;
                     }
                 }
-                const Span& first_columns = column_spans_[static_cast<size_t>(c)];
-                const Span& last_columns = column_spans_[static_cast<size_t>(last)];
-                const Rect r{picture_.x + first_columns.begin, picture_.y + rows.begin,
-                             last_columns.end - first_columns.begin, rows.end - rows.begin};
+                // When the output is smaller than the source, a column may
+                // feed no output pixel at all (an empty span), so the run's
+                // extent is the union of every column's span, not the spans
+                // of its two ends.
+                Span columns{picture_.width, 0};
+                for (int k = c; k <= last; ++k) {
+                    const Span& span = column_spans_[static_cast<size_t>(k)];
+                    columns.begin = std::min(columns.begin, span.begin);
+                    columns.end = std::max(columns.end, span.end);
+                }
+                const Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
+                             columns.end - columns.begin, rows.end - rows.begin};
                 if (r.width > 0 && r.height > 0) {
                     draw_rect(r, window, palette, pixels, pitch);
                     drawn_.push_back(r);

@@ -7,16 +7,18 @@
 
 namespace desktop {
 
-Settings read_settings(const char* (*lookup)(const char* name), std::string& error) {
+Settings read_settings(const std::function<const char*(const char*)>& lookup, std::string& error) {
     Settings s;
     error.clear();
     if (const char* speed = lookup("STARFIELD_SPEED"); speed != nullptr && *speed != '\0') {
         char* end = nullptr;
         const double value = std::strtod(speed, &end);
-        if (end == speed || *end != '\0' || !std::isfinite(value) || value < 0 || value > 1e6) {
+        const bool in_range =
+            value == 0 || (value >= MIN_FRAMES_PER_SECOND && value <= MAX_FRAMES_PER_SECOND);
+        if (end == speed || *end != '\0' || !std::isfinite(value) || !in_range) {
             error = std::string("STARFIELD_SPEED=") + speed +
-                    " is not a speed: give frames per second (default 70.086), or 0 for as fast "
-                    "as the host goes";
+                    " is not a speed: give frames per second from 0.01 to 1000000 (default "
+                    "70.086), or 0 for as fast as the host goes";
             return s;
         }
         s.frames_per_second = value;

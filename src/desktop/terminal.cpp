@@ -6,27 +6,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
 
-namespace desktop {
+namespace desktop::terminal {
 
 PendingSignals pending_signals;
 
 namespace {
 
-// What the signal handlers need to put the terminal back.
-int saved_fd = -1;
-bool saved_valid = false;
-bool run_mode_active = false;
+// Read by the signal handlers: the flags are set only after what they guard
+// is complete, so a handler never sees half-written settings.
+int fd = -1;
 termios saved_settings;
 termios run_settings;
-
-void on_interrupt(int) { pending_signals.interrupt = 1; }
-
-void on_terminate(int signal_number) { pending_signals.terminate = signal_number; }
+volatile std::sig_atomic_t saved_valid = 0;
+volatile std::sig_atomic_t run_mode_active = 0;
+// wake()'s self-pipe: the read end is polled by wait().
+int wake_pipe[2] = {-1, -1};
 
 void restore_saved() {
-    if (saved_valid) tcsetattr(saved_fd, TCSANOW, &saved_settings);
+    if (saved_valid) tcsetattr(fd, TCSANOW, &saved_settings);
+}
+
+void on_interrupt(int) {
+    pending_signals.interrupt = 1;
+    wake();
+}
+
+void on_terminate(int signal_number) {
+    pending_signals.terminate = signal_number;
+    wake();
 }
 
 // Ctrl-Z: give the terminal back while stopped, take it again on SIGCONT.
@@ -40,11 +50,12 @@ void on_stop(int signal_number) {
 
 void on_continue(int) {
     const int saved_errno = errno;
-    if (saved_valid && run_mode_active) tcsetattr(saved_fd, TCSANOW, &run_settings);
+    if (saved_valid && run_mode_active) tcsetattr(fd, TCSANOW, &run_settings);
     signal(SIGTSTP, on_stop);
     errno = saved_errno;
 }
 
+// A signal that kills: put the terminal back, then die of it as before.
 void on_fatal(int signal_number) {
     restore_saved();
     signal(signal_number, SIG_DFL);
@@ -61,59 +72,66 @@ void handle(int signal_number, void (*handler)(int)) {
 }  // namespace
 
 void install_signal_handlers() {
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wake_pipe[0] = wake_pipe[1] = -1;
     handle(SIGINT, on_interrupt);
     handle(SIGTERM, on_terminate);
     handle(SIGHUP, on_terminate);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
-    for (int fatal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(fatal, on_fatal);
+    for (int fatal : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        handle(fatal, on_fatal);
+    // Libraries may end the process with exit(), as Xlib does when the
+    // display goes away.
+    std::atexit(restore_saved);
 }
 
-bool Terminal::open() {
-    fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    if (tcgetattr(fd_, &saved_settings) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+bool open() {
+    fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (tcgetattr(fd, &saved_settings) != 0) {
+        ::close(fd);
+        fd = -1;
         return false;
     }
-    saved_fd = fd_;
-    saved_valid = true;
+    saved_valid = 1;
     return true;
 }
 
-void Terminal::enter_run_mode() {
-    if (fd_ < 0) return;
+bool is_open() { return fd >= 0; }
+
+void enter_run_mode() {
+    if (fd < 0) return;
     run_settings = saved_settings;
     run_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
     // The text screen writes its own CR LF, as the BIOS does.
     run_settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     run_settings.c_cc[VMIN] = 1;
     run_settings.c_cc[VTIME] = 0;
-    run_mode_active = true;
+    run_mode_active = 1;
     // TCSANOW, not TCSAFLUSH: bytes typed before the start are keystrokes too.
-    tcsetattr(fd_, TCSANOW, &run_settings);
+    tcsetattr(fd, TCSANOW, &run_settings);
 }
 
-void Terminal::restore() {
-    if (fd_ < 0) return;
-    run_mode_active = false;
+void restore() {
+    if (fd < 0) return;
+    run_mode_active = 0;
     restore_saved();
 }
 
-bool Terminal::input_waiting(int timeout_ms) const {
-    if (fd_ < 0) return false;
-    pollfd p{fd_, POLLIN, 0};
-    return poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN) != 0;
+bool input_waiting() {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
-void Terminal::discard_input() const {
-    if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+void discard_input() {
+    if (fd >= 0) tcflush(fd, TCIFLUSH);
 }
 
-void Terminal::write(const char* text, unsigned long length) const {
-    while (fd_ >= 0 && length > 0) {
-        const ssize_t n = ::write(fd_, text, length);
+void write(const char* text, unsigned long length) {
+    while (fd >= 0 && length > 0) {
+        const ssize_t n = ::write(fd, text, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // a terminal that is gone takes nothing more
         text += n;
@@ -121,4 +139,31 @@ void Terminal::write(const char* text, unsigned long length) const {
     }
 }
 
-}  // namespace desktop
+bool wait(bool watch_input) {
+    for (;;) {
+        pollfd p[2] = {{wake_pipe[0], POLLIN, 0}, {watch_input ? fd : -1, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;  // the handler has written to the pipe
+            return false;
+        }
+        if (p[0].revents != 0) {
+            char drained[64];
+            while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+            }
+            return false;
+        }
+        // A typed byte, or a terminal that hung up: either way there is
+        // nothing more to watch it for.
+        if (p[1].revents != 0) return true;
+    }
+}
+
+void wake() {
+    const int saved_errno = errno;
+    // A full pipe already holds a wake-up.
+    if (wake_pipe[1] >= 0 && ::write(wake_pipe[1], "", 1) < 0) {
+    }
+    errno = saved_errno;
+}
+
+}  // namespace desktop::terminal

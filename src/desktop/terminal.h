@@ -1,11 +1,13 @@
 // The terminal the program was started from, used as the PC's text screen
 // and as a second keyboard. Never standard output: redirecting that captures
-// nothing, as on DOS.
+// nothing, as on DOS. There is one controlling terminal per process, and the
+// signal handlers must reach its saved settings, so this is a module of free
+// functions over one file's state, not a class.
 #pragma once
 
 #include <csignal>
 
-namespace desktop {
+namespace desktop::terminal {
 
 // Signals that end or interrupt the run, noted by the handlers and acted on
 // by the frame loop at the end of a frame.
@@ -15,34 +17,35 @@ struct PendingSignals {
 };
 extern PendingSignals pending_signals;
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP, and makes sure the
-// terminal's settings come back when the process stops (Ctrl-Z) or dies of
-// a fatal signal.
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP (each also wakes
+// wait()), and makes sure the terminal's settings come back on every other
+// way out: stopped (Ctrl-Z, taken again on resume), killed by a fatal or
+// quit signal, or exit() from a library. Call once, before open().
 void install_signal_handlers();
 
-class Terminal {
-  public:
-    // Opens the controlling terminal; false when there is none, and then
-    // every other call does nothing.
-    bool open();
-    bool is_open() const { return fd_ >= 0; }
+// Opens the controlling terminal; false when there is none, and then every
+// other call does nothing.
+bool open();
+bool is_open();
 
-    // Echo and line buffering off, so that a typed byte is seen at once and
-    // not shown; Ctrl-C still raises SIGINT. Bytes typed stay unread. Output
-    // goes out as written: no newline translation.
-    void enter_run_mode();
-    // The settings found at open(). Safe to call more than once.
-    void restore();
+// Echo and line buffering off, so that a typed byte is seen at once and not
+// shown; Ctrl-C still raises SIGINT. Bytes typed stay unread. Output goes
+// out as written: no newline translation.
+void enter_run_mode();
+// The settings found at open(). Safe to call more than once.
+void restore();
 
-    // Waits up to timeout_ms (0: just looks) for a typed byte, without
-    // reading it. Returns early on a signal.
-    bool input_waiting(int timeout_ms) const;
-    // Discards typed bytes not yet read.
-    void discard_input() const;
-    void write(const char* text, unsigned long length) const;
+// Whether a typed byte waits, without reading it.
+bool input_waiting();
+// Discards typed bytes not yet read.
+void discard_input();
+void write(const char* text, unsigned long length);
 
-  private:
-    int fd_ = -1;
-};
+// Blocks until a byte is typed (only when `watch_input`; the byte stays
+// unread, so a caller that has seen it stops watching) or until wake() is
+// called. Returns true for a typed byte. Meant for one watcher thread.
+bool wait(bool watch_input);
+// Ends a wait() in progress, or the next one. Async-signal-safe.
+void wake();
 
-}  // namespace desktop
+}  // namespace desktop::terminal
