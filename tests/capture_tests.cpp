@@ -301,6 +301,31 @@ TEST_F(CaptureTool, BreakAndDefaultClock) {
     EXPECT_EQ(read_file(dir / "now.raw"), raw_after(clock, 5)) << clock;
 }
 
+TEST_F(CaptureTool, TextScreenShowsHowTheRunEnded) {
+    struct Case {
+        const char* args;
+        std::vector<std::string> first_rows;
+        const char* exit_code;
+    };
+    const Case cases[] = {
+        {"--frames 3", {"Coded by Orvalix", ""}, "exit code: 0\n"},
+        {"--frames 3 --break", {"Coded by Orvalix", "^C", ""}, "exit code: 255\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = run(std::string("--clock 08:00:00.00 --text - ") + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> rows;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) rows.push_back(line);
+        ASSERT_EQ(rows.size(), 25u) << r.out;
+        EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + c.first_rows.size()),
+                  c.first_rows);
+        for (size_t row = c.first_rows.size(); row < rows.size(); ++row) EXPECT_EQ(rows[row], "");
+        EXPECT_NE(r.err.find(c.exit_code), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(CaptureTool, BadInputGetsOneLineAndLeavesNoFile) {
     fs::create_directories(dir / "a-directory");
     struct Case {
@@ -328,6 +353,12 @@ TEST_F(CaptureTool, BadInputGetsOneLineAndLeavesNoFile) {
         {"--gif missing/out.gif", 1, "cannot write 'missing/out.gif'"},
         {"--frames 30 --gif out.gif --rgb out.rgb --raw out.raw --png missing/out.png", 1,
          "cannot write 'missing/out.png'"},
+        // Every output is written, then the last one cannot be put in place:
+        // those already in place are taken back.
+        {"--frames 3 --gif out.gif --raw out.raw --png a-directory", 1,
+         "cannot write 'a-directory'"},
+        {"--frames 3", 2, "no output asked for: give one or more of --png, --gif, --raw, --rgb, --text"},
+        {"--rgb - --text -", 2, "--text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -344,7 +375,7 @@ TEST_F(CaptureTool, HelpAndVersion) {
     const ToolResult help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--clock", "--frames", "--break", "--png", "--scale", "--aspect",
-                               "--gif", "--speed", "--from", "--raw", "--rgb"})
+                               "--gif", "--speed", "--from", "--raw", "--rgb", "--text"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const ToolResult version = run("--version");
     EXPECT_EQ(version.status, 0);

@@ -22,7 +22,7 @@ struct Options {
     std::optional<TimeOfDay> clock;
     uint32_t frames = 1;
     bool ctrl_break = false;
-    std::string png, gif, raw, rgb;
+    std::string png, gif, raw, rgb, text;
     int scale = 1;
     bool aspect = false;
     double speed = vga::REFRESH_HZ;
@@ -94,7 +94,7 @@ int run_capture(const Options& o) {
     };
     std::unique_ptr<capture::GifWriter> gif;
     if (!o.gif.empty()) gif = std::make_unique<capture::GifWriter>(o.gif, o.speed);
-    const auto rgb = open(o.rgb), raw = open(o.raw), png = open(o.png);
+    const auto rgb = open(o.rgb), raw = open(o.raw), png = open(o.png), text = open(o.text);
 
     Progress progress(o.frames);
     std::optional<capture::OutputError> error;
@@ -127,17 +127,15 @@ int run_capture(const Options& o) {
                 machine.press_key(pc::ENTER_KEYSTROKE);
         }
     };
-    m.run(run_program);
+    const std::optional<uint8_t> exit_code = m.run(run_program);
     m.on_key_poll = nullptr;
 
     try {
         if (!error) {
-            if (gif) {
-                gif->finish();
-                gif->commit();
-            }
-            for (const auto& file : {rgb.get(), raw.get(), png.get()})
-                if (file) file->commit();
+            if (text) capture::write_text(*text, m);
+            if (gif) gif->finish();
+            capture::commit_all({gif ? &gif->file() : nullptr, rgb.get(), raw.get(), png.get(),
+                                 text.get()});
         }
     } catch (const capture::OutputError& e) {
         error = e;
@@ -146,6 +144,7 @@ int run_capture(const Options& o) {
         std::fprintf(stderr, "starfield-capture: %s\n", error->message.c_str());
         return EXIT_OUTPUT;
     }
+    if (exit_code) std::fprintf(stderr, "starfield-capture: the demo's exit code: %u\n", *exit_code);
     return 0;
 }
 
@@ -175,6 +174,8 @@ int main(int argc, char** argv) {
     app.add_option("--raw", o.raw,
                    "Write the 65,536 window bytes and 768 DAC levels after the last frame");
     app.add_option("--rgb", o.rgb, "Write every frame as 320 x 200 rgb24 ('-' for stdout)");
+    app.add_option("--text", o.text,
+                   "Write the text screen after the run, a line per row ('-' for stdout)");
 
     try {
         app.parse(argc, argv);
@@ -184,6 +185,11 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--clock",
                                            "'" + clock_text + "' is not a time HH:MM:SS.hh");
         }
+        if (o.png.empty() && o.gif.empty() && o.raw.empty() && o.rgb.empty() && o.text.empty())
+            throw CLI::ValidationError(
+                "no output asked for: give one or more of --png, --gif, --raw, --rgb, --text");
+        if (o.rgb == "-" && o.text == "-")
+            throw CLI::ValidationError("--text", "standard output already carries --rgb");
         if (o.from > o.frames)
             throw CLI::ValidationError("--from", "frame " + std::to_string(o.from) +
                                                      " is after the last frame, " +

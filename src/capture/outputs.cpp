@@ -49,33 +49,47 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     stream_ = fdopen(fd, "wb");
     if (stream_ == nullptr) {
         const int error = errno;
-        close(fd);
+        ::close(fd);
         unlink(temporary_path_.c_str());
         fail(path_, std::strerror(error));
     }
 }
 
 OutputFile::~OutputFile() {
-    if (stream_ == nullptr || stream_ == stdout) return;
-    std::fclose(stream_);
-    unlink(temporary_path_.c_str());
+    if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
+    if (!temporary_path_.empty() && !in_place_) unlink(temporary_path_.c_str());
 }
 
 void OutputFile::write(const void* data, size_t bytes) {
     if (std::fwrite(data, 1, bytes, stream_) != bytes) fail(path_, std::strerror(errno));
 }
 
-void OutputFile::commit() {
+void OutputFile::close() {
     if (stream_ == stdout) {
         if (std::fflush(stdout) != 0) fail(path_, std::strerror(errno));
         return;
     }
     std::FILE* stream = stream_;
     stream_ = nullptr;
-    if (std::fclose(stream) != 0 || std::rename(temporary_path_.c_str(), path_.c_str()) != 0) {
+    if (std::fclose(stream) != 0) fail(path_, std::strerror(errno));
+}
+
+bool OutputFile::put_in_place() {
+    if (temporary_path_.empty()) return true;
+    in_place_ = std::rename(temporary_path_.c_str(), path_.c_str()) == 0;
+    return in_place_;
+}
+
+void commit_all(const std::vector<OutputFile*>& files) {
+    for (OutputFile* file : files)
+        if (file) file->close();
+    for (OutputFile* file : files) {
+        if (file == nullptr || file->put_in_place()) continue;
         const int error = errno;
-        unlink(temporary_path_.c_str());
-        fail(path_, std::strerror(error));
+        for (OutputFile* placed : files)
+            if (placed && placed->in_place_ && !placed->temporary_path_.empty())
+                unlink(placed->path_.c_str());
+        fail(file->path_, std::strerror(error));
     }
 }
 
@@ -189,6 +203,13 @@ void write_raw(OutputFile& file, const uint8_t* window, const pc::DacPalette& da
     for (const pc::DacColor& c : dac) {
         const uint8_t levels[3] = {c.red, c.green, c.blue};
         file.write(levels, sizeof levels);
+    }
+}
+
+void write_text(OutputFile& file, const pc::Machine& machine) {
+    for (int row = 0; row < machine.text_rows; ++row) {
+        const std::string line = machine.text_row(row) + "\n";
+        file.write(line.data(), line.size());
     }
 }
 

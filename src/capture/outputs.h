@@ -19,8 +19,9 @@ struct OutputError {
 };
 
 // An output file written under a temporary name beside its final one and
-// renamed into place by commit(), so that a failed run leaves nothing
-// half-written. "-" is standard output, written directly.
+// put in place by commit_all() together with the run's other outputs, so
+// that a failed run leaves nothing half-written. "-" is standard output,
+// written directly.
 class OutputFile {
   public:
     explicit OutputFile(std::string path);
@@ -31,14 +32,27 @@ class OutputFile {
     std::FILE* stream() const { return stream_; }
     const std::string& path() const { return path_; }
     void write(const void* data, size_t bytes);
-    // Puts the file in place under its name; until then it does not exist.
-    void commit();
 
   private:
+    friend void commit_all(const std::vector<OutputFile*>& files);
+    // Writes out what is buffered and closes the file (standard output is
+    // only flushed). Throws OutputError.
+    void close();
+    // The closed file under its name; false, with errno, when it cannot be.
+    bool put_in_place();
+
     std::string path_;
     std::string temporary_path_;
     std::FILE* stream_ = nullptr;
+    bool in_place_ = false;
 };
+
+// Puts every file (nulls are skipped) in place under its name, or none: all
+// are closed first, so a write error leaves nothing; if one cannot be
+// renamed into place, those already in place are removed again. A file that
+// an output replaced is gone either way, as with any rename. Standard output
+// cannot be taken back. Throws OutputError naming the file that failed.
+void commit_all(const std::vector<OutputFile*>& files);
 
 // Decides how long each GIF frame is shown. The demo shows a frame every
 // 1 / frames_per_second seconds, but GIF delays are whole hundredths and
@@ -72,9 +86,10 @@ class GifWriter {
     GifWriter(const std::string& path, double frames_per_second);
     ~GifWriter();
     void add_frame(const uint8_t* window, const pc::DacPalette& dac);
-    // Writes the last frame and the end of the GIF; commit() puts it in place.
+    // Writes the last frame and the end of the GIF; commit_all() puts the
+    // file in place.
     void finish();
-    void commit() { file_.commit(); }
+    OutputFile& file() { return file_; }
 
   private:
     void write_pending(uint16_t delay_cs);
@@ -96,5 +111,8 @@ void write_raw(OutputFile& file, const uint8_t* window, const pc::DacPalette& da
 
 // One frame as 320 x 200 rgb24.
 void write_rgb_frame(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac);
+
+// The text screen, a line per row, trailing blanks trimmed.
+void write_text(OutputFile& file, const pc::Machine& machine);
 
 }  // namespace capture
