@@ -4,11 +4,14 @@
 # Usage: bench/dos_fps.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 build=$(realpath "${1:-build}")
-[ -f "$build/STARBNCH.COM" ] || { echo "no $build/STARBNCH.COM: build first" >&2; exit 1; }
+fail() { echo "dos_fps: $*" >&2; exit 1; }
+[ -f "$build/STARBNCH.COM" ] || fail "no $build/STARBNCH.COM: build first"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
 
 printf '| DOSBox cycles | frames/s |\n|---:|---:|\n'
 for cycles in 3000 6000 25000; do
-  dir=$(mktemp -d)
+  rm -f "$dir"/*
   cp "$build/STARBNCH.COM" "$dir/"
   cat >"$dir/dosbox.conf" <<CONF
 [dosbox]
@@ -26,7 +29,10 @@ c:
 STARBNCH >NUL
 exit
 CONF
-  SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$dir/dosbox.conf" >/dev/null 2>&1
-  printf '| fixed %s | %s |\n' "$cycles" "$(tr -d '\r\n' <"$dir/FPS.TXT" | sed 's/fps=//')"
-  rm -rf "$dir"
+  SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$dir/dosbox.conf" >/dev/null 2>&1 ||
+    fail "DOSBox failed or timed out at $cycles cycles"
+  [ -f "$dir/FPS.TXT" ] || fail "no frame rate in FPS.TXT at $cycles cycles"
+  fps=$(tr -d '\r\n' <"$dir/FPS.TXT" | sed -n 's/^fps=\([0-9.]*\)$/\1/p')
+  [ -n "$fps" ] || fail "no frame rate in FPS.TXT at $cycles cycles"
+  printf '| fixed %s | %s |\n' "$cycles" "$fps"
 done

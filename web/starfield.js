@@ -191,15 +191,26 @@ window.addEventListener("keydown", (e) => {
   if (ended || e.repeat || MODIFIERS.has(e.key) || isShortcut(e)) return;
   e.preventDefault();
   if (isCtrlBreak(e)) {
-    // As the keyboard BIOS does: empty the buffer, interrupt 1Bh, a zero keystroke.
+    // As the keyboard BIOS does: empty the buffer, interrupt 1Bh, a zero
+    // keystroke. Before the program has loaded, nothing has hooked 1Bh yet.
     keyboard.length = 0;
-    program.ctrl_break();
+    program?.ctrl_break();
     pressKey(CTRL_BREAK_KEYSTROKE);
   } else {
     pressKey(e.key.length === 1 ? e.key.charCodeAt(0) & 0xff || 0x0100 : 0x0100);
   }
 });
-canvas.addEventListener("click", () => canvas.focus());
+// A phone or tablet has no keyboard: a tap on the picture is the keystroke.
+// A mouse click only gives the canvas the focus.
+canvas.addEventListener("pointerdown", (e) => {
+  if (e.pointerType === "mouse") canvas.focus();
+  else if (!ended) pressKey(ENTER_KEYSTROKE);
+});
+// As Alt+Enter on the desktop: fullscreen on and off, not a keystroke.
+canvas.addEventListener("dblclick", () => {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen?.().catch(() => {});
+});
 window.addEventListener("resize", fitCanvas);
 
 // For tests and tools: the machine's state as the page sees it.

@@ -131,6 +131,36 @@ test("Ctrl+Break ends the run with ^C and status 255", async () => {
   await page.close();
 });
 
+test("a tap on the picture is a keystroke: the run ends with the credit line", async () => {
+  const context = await browser.newContext({ hasTouch: true, viewport: { width: 800, height: 600 } });
+  const page = await context.newPage();
+  page.on("pageerror", (e) => problems.push(String(e)));
+  await page.goto(base);
+  await page.waitForFunction(() => window.starfield.frames > 5);
+  await page.tap("#screen");
+  await page.waitForFunction(() => window.starfield.state === "ended");
+  assert.equal(await page.evaluate(() => window.starfield.exitCode), 0);
+  assert.equal((await page.evaluate(() => window.starfield.textRows()))[0], "Coded by Orvalix");
+  await context.close();
+});
+
+test("keys pressed before the program has loaded wait in the buffer", async () => {
+  for (const key of ["q", "Control+Pause"]) {
+    const page = await browser.newPage();
+    page.on("pageerror", (e) => problems.push(String(e)));
+    let release;
+    const loaded = new Promise((resolve) => { release = resolve; });
+    await page.route("**/starfield.wasm", async (route) => { await loaded; await route.continue(); });
+    await page.goto(base);
+    await page.waitForFunction(() => window.starfield?.state === "loading");
+    await page.keyboard.press(key);
+    release();
+    await page.waitForFunction(() => window.starfield.state === "ended");
+    assert.equal(await page.evaluate(() => window.starfield.frames), 1, key);
+    await page.close();
+  }
+});
+
 test("no console errors", () => {
   assert.deepEqual(problems, []);
 });
