@@ -4,6 +4,7 @@
 
 #include "logo.h"
 #include "machine.h"
+#include "platform.h"
 #include "program.h"
 #include "star_field.h"
 #include "star_motion.h"
@@ -27,7 +28,7 @@ void after_warm_up(benchmark::State& state) {
     steady_field();
     for (auto _ : state) {
         work();
-        benchmark::DoNotOptimize(pc::video_memory[0]);
+        benchmark::DoNotOptimize(pc::machine().video_memory[0]);
     }
 }
 

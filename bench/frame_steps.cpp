@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "machine.h"
+#include "platform.h"
 #include "program.h"
 #include "star_field.h"
 
@@ -17,5 +18,5 @@ int main(int argc, char** argv) {
     seed_star_field();
     begin_animation();
     for (long i = 0; i < warm + measured; ++i) draw_frame();
-    return pc::video_memory[100 * 320 + 160] == 255;  // keep the work observable
+    return pc::machine().video_memory[100 * 320 + 160] == 255;  // keep the work observable
 }

@@ -86,9 +86,9 @@ TEST_F(CaptureTool, RawIsTheWindowThenTheDacAndRepeatsForTheSameClock) {
     m.reset();
     m.fixed_clock = TimeOfDay{12, 34, 56, 78};
     std::string window, dac;
-    m.on_key_poll = [&](pc::Machine& machine) {
-        if (machine.key_polls < 100) return;
-        window.assign(reinterpret_cast<const char*>(pc::video_memory), 65536);
+    m.on_frame_end = [&](pc::Machine& machine) {
+        if (machine.frames_drawn < 100) return;
+        window.assign(reinterpret_cast<const char*>(pc::machine().video_memory), 65536);
         for (const pc::DacColor& c : machine.dac) dac += {char(c.red), char(c.green), char(c.blue)};
         machine.power_off();
     };

@@ -15,7 +15,7 @@ uint8_t background_pattern(unsigned offset) { return static_cast<uint8_t>(offset
 
 TEST_F(MachineTest, DrawLogoWritesExactlyItsRectangle) {
     for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        pc::video_memory[i] = background_pattern(i);
+        pc::machine().video_memory[i] = background_pattern(i);
     draw_logo();
     for (int row = 0; row < 200; ++row)
         for (int column = 0; column < 320; ++column) {
@@ -23,10 +23,10 @@ TEST_F(MachineTest, DrawLogoWritesExactlyItsRectangle) {
             const uint8_t expected =
                 in_logo(column, row) ? LOGO_IMAGE.pixels[(row - 70) * LOGO_WIDTH + (column - 81)]
                                      : background_pattern(offset);
-            ASSERT_EQ(pc::video_memory[offset], expected) << "column " << column << " row " << row;
+            ASSERT_EQ(pc::machine().video_memory[offset], expected) << "column " << column << " row " << row;
         }
     for (unsigned i = 64000; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        ASSERT_EQ(pc::video_memory[i], background_pattern(i));
+        ASSERT_EQ(pc::machine().video_memory[i], background_pattern(i));
 }
 
 TEST_F(MachineTest, DrawLogoCornersAndRepairs) {
@@ -39,8 +39,8 @@ TEST_F(MachineTest, DrawLogoCornersAndRepairs) {
 
     // A hole punched by a star's erase and a star dot on the background both
     // go when the logo is drawn again.
-    pc::video_memory[70 * 320 + 86] = 0;
-    pc::video_memory[70 * 320 + 81] = 31;
+    m.video_memory[70 * 320 + 86] = 0;
+    m.video_memory[70 * 320 + 81] = 31;
     draw_logo();
     EXPECT_EQ(pixel(86, 70), top_left_shade);
     EXPECT_EQ(pixel(81, 70), 0);

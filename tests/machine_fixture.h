@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "machine.h"
+#include "platform.h"
 #include "program.h"
 
 constexpr TimeOfDay TEST_CLOCK{12, 34, 56, 78};
@@ -19,8 +20,8 @@ class MachineTest : public ::testing::Test {
     // Runs the whole program with a key arriving during frame `frame`.
     std::optional<uint8_t> run_until_key_at(uint32_t frame,
                                             uint16_t keystroke = pc::ENTER_KEYSTROKE) {
-        m.on_key_poll = [frame, keystroke](pc::Machine& machine) {
-            if (machine.key_polls == frame) machine.press_key(keystroke);
+        m.on_frame_end = [frame, keystroke](pc::Machine& machine) {
+            if (machine.frames_drawn == frame) machine.press_key(keystroke);
         };
         return m.run(run_program);
     }
@@ -29,4 +30,4 @@ class MachineTest : public ::testing::Test {
 };
 
 // The window's pixel at (column, row).
-inline uint8_t pixel(int column, int row) { return pc::video_memory[row * 320 + column]; }
+inline uint8_t pixel(int column, int row) { return pc::machine().video_memory[row * 320 + column]; }

@@ -20,8 +20,9 @@ TEST(PaletteTable, RampRunsFromLightToDarkThenWhite) {
 
 TEST_F(MachineTest, LoadProgramsEntries0To46ThenBlacksEntry0) {
     for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        pc::video_memory[i] = static_cast<uint8_t>(i * 7);
+        pc::machine().video_memory[i] = static_cast<uint8_t>(i * 7);
     const pc::DacPalette before = m.dac;
+    m.log_dac_writes = true;
     load_palette();
 
     const pc::DacColor black{0, 0, 0};
@@ -44,7 +45,7 @@ TEST_F(MachineTest, LoadProgramsEntries0To46ThenBlacksEntry0) {
     for (int i = 16; i <= 46; ++i) EXPECT_EQ(m.dac[i], black) << "entry " << i;
     for (int i = 47; i < 256; ++i) EXPECT_EQ(m.dac[i], before[i]) << "entry " << i;
     for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        ASSERT_EQ(pc::video_memory[i], static_cast<uint8_t>(i * 7)) << "offset " << i;
+        ASSERT_EQ(pc::machine().video_memory[i], static_cast<uint8_t>(i * 7)) << "offset " << i;
 }
 
 TEST(DefaultPalette, ModeSwitchPaletteLandmarks) {

@@ -25,7 +25,7 @@ TEST_F(MachineTest, KeyWaitingAtStartGivesOneFrameAndStaysWaiting) {
     m.press_key(ENTER);
     EXPECT_EQ(m.run(run_program), 0);
 
-    EXPECT_EQ(m.key_polls, 1u);
+    EXPECT_EQ(m.frames_drawn, 1u);
     ASSERT_EQ(m.keyboard.size(), 1u);
     EXPECT_EQ(m.keyboard.front(), ENTER);
     EXPECT_EQ(m.mode, vga::MODE_TEXT_80X25);
@@ -34,7 +34,7 @@ TEST_F(MachineTest, KeyWaitingAtStartGivesOneFrameAndStaysWaiting) {
     EXPECT_EQ(m.cursor_column, 0);
     EXPECT_EQ(m.ctrl_break_vector, nullptr) << "interrupt 1Bh given back";
     // The one frame is still in video memory: the logo over the stars.
-    EXPECT_EQ(std::memcmp(&pc::video_memory[70 * 320 + 81], LOGO_IMAGE.pixels, LOGO_WIDTH), 0);
+    EXPECT_EQ(std::memcmp(&m.video_memory[70 * 320 + 81], LOGO_IMAGE.pixels, LOGO_WIDTH), 0);
 }
 
 TEST_F(MachineTest, KeyDuringFrameNEndsAfterExactlyNFrames) {
@@ -42,14 +42,15 @@ TEST_F(MachineTest, KeyDuringFrameNEndsAfterExactlyNFrames) {
         m.reset();
         m.fixed_clock = TEST_CLOCK;
         EXPECT_EQ(run_until_key_at(frames), 0);
-        EXPECT_EQ(m.key_polls, frames);
+        EXPECT_EQ(m.frames_drawn, frames);
         EXPECT_EQ(m.keyboard.size(), 1u);
+        EXPECT_TRUE(m.dac_writes.empty()) << "the DAC log grows only when asked for";
     }
 }
 
 TEST_F(MachineTest, KeysTypedAfterTheFirstAreAllLeftForTheNextProgram) {
-    m.on_key_poll = [](pc::Machine& machine) {
-        if (machine.key_polls == 3) {
+    m.on_frame_end = [](pc::Machine& machine) {
+        if (machine.frames_drawn == 3) {
             for (char ch : {'d', 'i', 'r'}) machine.press_key(static_cast<uint16_t>(ch));
         }
     };
@@ -77,12 +78,12 @@ TEST_F(MachineTest, CreditLineTakesTheStartUpAttributeWithoutBlink) {
 }
 
 TEST_F(MachineTest, CtrlBreakEndsWithCaretCAnEmptyBufferAndStatus255) {
-    m.on_key_poll = [](pc::Machine& machine) {
-        if (machine.key_polls == 1) machine.press_key('a');
-        if (machine.key_polls == 1) machine.press_ctrl_break();
+    m.on_frame_end = [](pc::Machine& machine) {
+        if (machine.frames_drawn == 1) machine.press_key('a');
+        if (machine.frames_drawn == 1) machine.press_ctrl_break();
     };
     EXPECT_EQ(m.run(run_program), 255);
-    EXPECT_EQ(m.key_polls, 1u);
+    EXPECT_EQ(m.frames_drawn, 1u);
     expect_text_screen(m, {"Coded by Orvalix", "^C"});
     EXPECT_EQ(m.cursor_row, 2);
     EXPECT_EQ(m.cursor_column, 0);
@@ -91,11 +92,11 @@ TEST_F(MachineTest, CtrlBreakEndsWithCaretCAnEmptyBufferAndStatus255) {
 }
 
 TEST_F(MachineTest, CtrlBreakDuringTheRunStillFinishesTheFrame) {
-    m.on_key_poll = [](pc::Machine& machine) {
-        if (machine.key_polls == 40) machine.press_ctrl_break();
+    m.on_frame_end = [](pc::Machine& machine) {
+        if (machine.frames_drawn == 40) machine.press_ctrl_break();
     };
     EXPECT_EQ(m.run(run_program), 255);
-    EXPECT_EQ(m.key_polls, 40u);
+    EXPECT_EQ(m.frames_drawn, 40u);
 }
 
 TEST_F(MachineTest, StartModeDecidesTheModeRestored) {
@@ -148,11 +149,11 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
     auto window_after = [this](TimeOfDay clock, uint32_t frames) {
         m.reset();
         m.fixed_clock = clock;
-        m.on_key_poll = [frames](pc::Machine& machine) {
-            if (machine.key_polls == frames) machine.power_off();
+        m.on_frame_end = [frames](pc::Machine& machine) {
+            if (machine.frames_drawn == frames) machine.power_off();
         };
         EXPECT_EQ(m.run(run_program), std::nullopt);
-        return std::vector<uint8_t>(pc::video_memory, pc::video_memory + 64000);
+        return std::vector<uint8_t>(pc::machine().video_memory, pc::machine().video_memory + 64000);
     };
     const auto a = window_after(TEST_CLOCK, 50);
     EXPECT_EQ(window_after(TEST_CLOCK, 50), a);
@@ -168,12 +169,13 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
     seed_star_field();
     begin_animation();
     for (int frame = 0; frame < 50; ++frame) draw_frame();
-    EXPECT_EQ(std::vector<uint8_t>(pc::video_memory, pc::video_memory + 64000), a);
+    EXPECT_EQ(std::vector<uint8_t>(pc::machine().video_memory, pc::machine().video_memory + 64000), a);
 }
 
 TEST_F(MachineTest, StartUpOrderModeSwitchThenPaletteThenFrames) {
     // What the window and the DAC show at the end of the first frame.
-    m.on_key_poll = [](pc::Machine& machine) {
+    m.log_dac_writes = true;
+    m.on_frame_end = [](pc::Machine& machine) {
         EXPECT_EQ(machine.mode, vga::MODE_320X200_256);
         EXPECT_EQ(machine.dac_writes.size(), 48u) << "the palette is loaded once";
         EXPECT_EQ(machine.dac[0], (pc::DacColor{0, 0, 0}));
@@ -184,16 +186,16 @@ TEST_F(MachineTest, StartUpOrderModeSwitchThenPaletteThenFrames) {
 }
 
 TEST_F(MachineTest, FillWindowLeavesTheHiddenBytes) {
-    std::memset(pc::video_memory, 0xAA, pc::VIDEO_MEMORY_BYTES);
+    std::memset(pc::machine().video_memory, 0xAA, pc::VIDEO_MEMORY_BYTES);
     fill_window(0);
     for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        ASSERT_EQ(pc::video_memory[i], i < 64000 ? 0 : 0xAA) << "offset " << i;
+        ASSERT_EQ(pc::machine().video_memory[i], i < 64000 ? 0 : 0xAA) << "offset " << i;
 }
 
 TEST_F(MachineTest, ModeSwitchTo13hClearsTheWholeWindow) {
-    std::memset(pc::video_memory, 0xAA, pc::VIDEO_MEMORY_BYTES);
+    std::memset(pc::machine().video_memory, 0xAA, pc::VIDEO_MEMORY_BYTES);
     set_video_mode(0x13);
-    for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i) ASSERT_EQ(pc::video_memory[i], 0);
+    for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i) ASSERT_EQ(pc::machine().video_memory[i], 0);
     EXPECT_EQ(m.dac, pc::default_vga_palette());
 }
 

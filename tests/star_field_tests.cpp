@@ -89,7 +89,7 @@ TEST(Project, FreshRespawnsAlwaysLandOnTheFrame) {
 
 TEST_F(MachineTest, SeedingDrawsThreePerStarAndTouchesNoPixel) {
     for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        pc::video_memory[i] = static_cast<uint8_t>(i);
+        pc::machine().video_memory[i] = static_cast<uint8_t>(i);
     set_random_state(0);
     seed_star_field();
 
@@ -114,7 +114,7 @@ TEST_F(MachineTest, SeedingDrawsThreePerStarAndTouchesNoPixel) {
         ASSERT_EQ(star_field.speeds[i], 0) << "star " << i;
     }
     for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
-        ASSERT_EQ(pc::video_memory[i], static_cast<uint8_t>(i)) << "offset " << i;
+        ASSERT_EQ(pc::machine().video_memory[i], static_cast<uint8_t>(i)) << "offset " << i;
 }
 
 TEST_F(MachineTest, RespawnErasesWhereTheStarStandsAndKeepsItsSpeed) {
@@ -130,7 +130,7 @@ TEST_F(MachineTest, RespawnErasesWhereTheStarStandsAndKeepsItsSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::memset(pc::video_memory, 9, pc::VIDEO_MEMORY_BYTES);
+        std::memset(pc::machine().video_memory, 9, pc::VIDEO_MEMORY_BYTES);
         star_field.stars[7] = c.star;
         star_field.speeds[7] = 600;
         refresh_star(7);
@@ -139,7 +139,7 @@ TEST_F(MachineTest, RespawnErasesWhereTheStarStandsAndKeepsItsSpeed) {
 
         for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i) {
             const bool erased = c.column >= 0 && i == static_cast<unsigned>(c.row * 320 + c.column);
-            ASSERT_EQ(pc::video_memory[i], erased ? 0 : 9) << "offset " << i;
+            ASSERT_EQ(pc::machine().video_memory[i], erased ? 0 : 9) << "offset " << i;
         }
         set_random_state(42);
         const int x = random_below(100) - 50, y = random_below(100) - 50,

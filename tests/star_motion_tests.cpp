@@ -60,7 +60,7 @@ TEST_F(StepStar, ErasesOldDotDrawsNewOneAndSetsSpeed) {
     // (10, 5) at z 1000 stands at (210, 125); at 1030 it moves to (212, 126):
     // 10300 / 200 = 51.5 rounds to 52, 5150 / 200 = 25.75 to 26.
     place({10, 5, 1000}, 30);
-    pc::video_memory[125 * 320 + 210] = 12;
+    m.video_memory[125 * 320 + 210] = 12;
     step_star(0);
     EXPECT_EQ(pixel(210, 125), 0);
     EXPECT_EQ(pixel(212, 126), 12);  // 1000 / 150 + 6
@@ -75,7 +75,7 @@ TEST_F(StepStar, EraseLeavesBytesAbove31) {
     const Case cases[] = {{0, 0}, {7, 0}, {14, 0}, {31, 0}, {32, 32}, {47, 47}, {255, 255}};
     for (const Case& c : cases) {
         place({10, 5, 1000}, 30);
-        pc::video_memory[125 * 320 + 210] = c.before;
+        pc::machine().video_memory[125 * 320 + 210] = c.before;
         step_star(0);
         EXPECT_EQ(pixel(210, 125), c.after) << "byte " << int{c.before};
     }
@@ -84,7 +84,7 @@ TEST_F(StepStar, EraseLeavesBytesAbove31) {
 TEST_F(StepStar, DrawIsHeldBackByAnyNonZeroByte) {
     for (uint8_t occupied : {1, 14, 31, 200}) {
         place({10, 5, 1000}, 30);
-        pc::video_memory[126 * 320 + 212] = occupied;
+        pc::machine().video_memory[126 * 320 + 212] = occupied;
         step_star(0);
         EXPECT_EQ(pixel(212, 126), occupied);
         EXPECT_EQ(star_field.stars[0].z, 1030) << "the star still advances";
@@ -95,7 +95,7 @@ TEST_F(StepStar, LeavingTheFrameRespawnsWithoutDrawing) {
     // (-50, 0) at z 630 stands at column 2; at 650 it would be at column -3.
     // The erase in the first stage spares the 200 there; the respawn does not.
     place({-50, 0, 630}, 20);
-    pc::video_memory[100 * 320 + 2] = 200;
+    m.video_memory[100 * 320 + 2] = 200;
     const Star fresh = respawn_from(1234);
     set_random_state(1234);
     step_star(0);
@@ -108,7 +108,7 @@ TEST_F(StepStar, LeavingTheFrameRespawnsWithoutDrawing) {
     EXPECT_EQ(star_field.speeds[0], star_speed(fresh.x, fresh.y, fresh.z + 20));
     for (int i = 0; i < 64000; ++i) {
         if (i == 100 * 320 + 2) continue;
-        ASSERT_EQ(pc::video_memory[i], 0) << "offset " << i;
+        ASSERT_EQ(pc::machine().video_memory[i], 0) << "offset " << i;
     }
 }
 
@@ -127,7 +127,7 @@ TEST_F(StepStar, PassingTheFarLimitRespawnsAndErasesTheNewDot) {
 
 TEST_F(StepStar, FarLimitRespawnClearsAByteThatHeldTheDrawBack) {
     place({0, 0, 19990}, 20);
-    pc::video_memory[100 * 320 + 160] = 5;  // a logo pixel
+    m.video_memory[100 * 320 + 160] = 5;  // a logo pixel
     step_star(0);
     EXPECT_EQ(pixel(160, 100), 0);
 }
@@ -193,7 +193,7 @@ TEST_F(MachineTest, FirstFrameMovesNothingAndRespawnsStarsOffTheFrame) {
 // FNV-1a over the visible frame.
 uint64_t frame_digest() {
     uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < 64000; ++i) h = (h ^ pc::video_memory[i]) * 1099511628211ull;
+    for (int i = 0; i < 64000; ++i) h = (h ^ pc::machine().video_memory[i]) * 1099511628211ull;
     return h;
 }
 
@@ -219,7 +219,7 @@ TEST_F(MachineTest, LongRunKeepsEveryValueInRange) {
     // Nothing outside the frame's colours 0..31 was ever written, the top
     // row and left column stayed blank, and the bytes after the frame were
     // never touched.
-    for (int i = 0; i < 64000; ++i) ASSERT_LE(pc::video_memory[i], 31) << "offset " << i;
+    for (int i = 0; i < 64000; ++i) ASSERT_LE(pc::machine().video_memory[i], 31) << "offset " << i;
     for (int c = 0; c < 320; ++c) ASSERT_EQ(pixel(c, 0), 0);
     for (int r = 0; r < 200; ++r) ASSERT_EQ(pixel(0, r), 0);
 }
@@ -238,8 +238,8 @@ TEST_F(MachineTest, RecordedFramesAreRedrawnExactly) {
     for (const Case& c : cases) {
         m.reset();
         m.fixed_clock = TEST_CLOCK;
-        m.on_key_poll = [&c](pc::Machine& machine) {
-            if (machine.key_polls == c.frames) machine.power_off();
+        m.on_frame_end = [&c](pc::Machine& machine) {
+            if (machine.frames_drawn == c.frames) machine.power_off();
         };
         m.run(run_program);
         EXPECT_EQ(frame_digest(), c.digest) << c.frames << " frames";

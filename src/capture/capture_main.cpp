@@ -98,19 +98,19 @@ int run_capture(const Options& o) {
 
     Progress progress(o.frames);
     std::optional<capture::OutputError> error;
-    m.on_key_poll = [&](pc::Machine& machine) {
-        const uint32_t frame = machine.key_polls;
+    m.on_frame_end = [&](pc::Machine& machine) {
+        const uint32_t frame = machine.frames_drawn;
         try {
             if (frame >= o.from) {
-                if (gif) gif->add_frame(pc::video_memory, machine.dac);
-                if (rgb) capture::write_rgb_frame(*rgb, pc::video_memory, machine.dac);
+                if (gif) gif->add_frame(machine.video_memory, machine.dac);
+                if (rgb) capture::write_rgb_frame(*rgb, machine.video_memory, machine.dac);
             }
             if (frame == o.frames) {
-                if (raw) capture::write_raw(*raw, pc::video_memory, machine.dac);
+                if (raw) capture::write_raw(*raw, machine.video_memory, machine.dac);
                 if (png) {
                     const int width = o.aspect ? 5 * o.scale : o.scale;
                     const int height = o.aspect ? 6 * o.scale : o.scale;
-                    capture::write_png(*png, pc::video_memory, machine.dac, width, height);
+                    capture::write_png(*png, machine.video_memory, machine.dac, width, height);
                 }
             }
         } catch (const capture::OutputError& e) {
@@ -128,7 +128,7 @@ int run_capture(const Options& o) {
         }
     };
     const std::optional<uint8_t> exit_code = m.run(run_program);
-    m.on_key_poll = nullptr;
+    m.on_frame_end = nullptr;
 
     try {
         if (!error) {

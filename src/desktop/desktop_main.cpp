@@ -167,7 +167,7 @@ void Shell::present(const pc::Machine& m) {
         palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
     }
     const std::vector<Rect>& drawn = scaler_.draw(
-        pc::video_memory, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
+        m.video_memory, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
     if (drawn.empty()) return;
     rects_.clear();
     for (const Rect& r : drawn) {
@@ -308,14 +308,14 @@ int run() {
         };
         m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
         m.on_keyboard_flush = [] { terminal::discard_input(); };
-        m.on_key_poll = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
+        m.on_frame_end = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
         const double start_s = now_s();
         status = m.run(run_program);
         terminal::restore();
         if (settings.report_frame_rate) {
             const double seconds = now_s() - start_s;
-            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.key_polls,
-                         seconds, m.key_polls / seconds);
+            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.frames_drawn,
+                         seconds, m.frames_drawn / seconds);
         }
     }
     SDL_Quit();

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "time_of_day.h"
+
 // Each target's "video_window.h" defines, inline so that the star pass stays
 // cheap, these three accessors of the 64 KiB mode-13h window:
 //   uint8_t window_read(uint16_t offset);
@@ -61,14 +63,6 @@ void write_line(const char* text);
 // (status 255) if Ctrl-Break was pressed, and gives back every interrupt
 // vector that init_console took over. Never returns.
 [[noreturn]] void exit_program(uint8_t code);
-
-// Time of day as DOS reports it.
-struct TimeOfDay {
-    uint8_t hours;       // 0..23
-    uint8_t minutes;     // 0..59
-    uint8_t seconds;     // 0..59
-    uint8_t hundredths;  // 0..99
-};
 
 // The machine's clock; read only by seed_random_from_clock.
 TimeOfDay read_time_of_day();

@@ -8,8 +8,6 @@
 
 namespace pc {
 
-uint8_t video_memory[VIDEO_MEMORY_BYTES];
-
 DacPalette default_vga_palette() {
     DacPalette p{};
     for (int i = 0; i < 256; ++i) {
@@ -19,16 +17,9 @@ DacPalette default_vga_palette() {
     return p;
 }
 
-Machine& machine() {
-    static Machine the_machine;
-    return the_machine;
-}
+Machine the_machine;
 
-void Machine::reset() {
-    *this = Machine{};
-    std::memset(video_memory, 0, sizeof video_memory);
-    dac = default_vga_palette();
-}
+void Machine::reset() { *this = Machine{}; }
 
 std::optional<uint8_t> Machine::run(void (*program)()) {
     exit_code.reset();
@@ -114,7 +105,7 @@ void Machine::port_out(uint16_t port, uint8_t value) {
             // index steps on.
             dac_latch_.blue = six_bits;
             dac[dac_index_] = dac_latch_;
-            dac_writes.push_back({dac_index_, dac_latch_});
+            if (log_dac_writes) dac_writes.push_back({dac_index_, dac_latch_});
             ++dac_index_;
         }
         dac_component_ = (dac_component_ + 1) % 3;

@@ -2,6 +2,12 @@
 // DAC, text screen), the BIOS keyboard buffer, the Ctrl-Break vector, the
 // clock and the process's end. Plain state: tests set it up and inspect it,
 // front ends present it. There is one machine, as there is one PC.
+//
+// How a run ends: the program's exit and power_off() leave Machine::run by
+// longjmp, skipping every frame in between. So nothing with a destructor may
+// live between run() and the program: not in the program, not in a hook it
+// calls (on_frame_end and the other callbacks), not in a front end's code
+// that such a hook calls. Hooks keep their state outside the run.
 #pragma once
 
 #include <array>
@@ -13,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "time_of_day.h"
 #include "vga.h"
-#include "video_window.h"
 
 namespace pc {
 
@@ -41,6 +46,9 @@ struct DacColor {
     bool operator==(const DacColor&) const = default;
 };
 
+// The 64 KiB at segment A000h.
+constexpr unsigned VIDEO_MEMORY_BYTES = 0x10000;
+
 // One DAC entry as it reached the adapter: index, then three levels.
 struct DacWrite {
     uint8_t index = 0;
@@ -55,14 +63,19 @@ using InterruptHandler = void (*)();
 DacPalette default_vga_palette();
 
 struct Machine {
-    // Display.
+    // Display: the mode-13h window, read and written in place by the demo
+    // through video_window.h.
+    uint8_t video_memory[VIDEO_MEMORY_BYTES]{};
     uint8_t mode = vga::MODE_TEXT_80X25;
     int text_rows = vga::TEXT_ROWS;
     Cell text[TEXT_ROWS_8X8][MAX_TEXT_COLUMNS];
     int cursor_row = 0;
     int cursor_column = 0;
-    DacPalette dac{};
-    std::vector<DacWrite> dac_writes;  // every entry completed through the ports
+    DacPalette dac = default_vga_palette();
+    // Every entry completed through the ports, for tests that ask for it by
+    // setting log_dac_writes (reset() clears both).
+    bool log_dac_writes = false;
+    std::vector<DacWrite> dac_writes;
 
     // Keyboard: (scan code << 8 | character) words, oldest first.
     std::deque<uint16_t> keyboard;
@@ -73,11 +86,14 @@ struct Machine {
     // The time of day the clock reads; unset reads the host's local time.
     std::optional<TimeOfDay> fixed_clock;
 
-    // Frames seen so far: each key test ends one.
-    uint32_t key_polls = 0;
-    // Called at every key test, before the buffer is looked at: the end of a
-    // frame, where front ends present it, pace the machine and type keys.
-    std::function<void(Machine&)> on_key_poll;
+    // Frames drawn so far: the program looks for a key once per frame, and
+    // that look ends the frame.
+    uint32_t frames_drawn = 0;
+    // Called at the end of every frame, before the keyboard buffer is looked
+    // at: where front ends present the frame, pace the machine, type keys and
+    // may stop it with power_off(). Leaving a run skips this hook's frames
+    // (see the top of this file): nothing with a destructor may live in them.
+    std::function<void(Machine&)> on_frame_end;
     // Called for every character written to the text screen (CR and LF too).
     std::function<void(char)> on_text_output;
     // Called after every switch into a text mode (screen cleared, cursor home).
@@ -88,8 +104,8 @@ struct Machine {
     // Set when the program has ended through exit_program.
     std::optional<uint8_t> exit_code;
 
-    // Back to power-on: 80 x 25 text, blank screen, cursor home, empty
-    // buffer, default palette, real clock, no hooks.
+    // Back to power-on: 80 x 25 text, blank screen, window all 0, cursor
+    // home, empty buffer, default palette, real clock, no hooks, no log.
     void reset();
 
     // Runs `program` to its end and returns its exit status, or nothing if
@@ -98,7 +114,9 @@ struct Machine {
     std::optional<uint8_t> run(void (*program)());
     // The program's end (DOS service 4Ch). Only while run() is active.
     [[noreturn]] void terminate(uint8_t code);
-    // Stops the program wherever it is; run() returns nothing.
+    // Stops the program wherever it is; run() returns nothing. It leaves by
+    // longjmp: no object with a destructor may live between run() and the
+    // caller of power_off(), which is usually an on_frame_end hook.
     [[noreturn]] void power_off();
 
     // Video BIOS.
@@ -133,7 +151,10 @@ struct Machine {
     std::jmp_buf* exit_target_ = nullptr;
 };
 
-// The machine that the host's platform services act on.
-Machine& machine();
+// The machine that the host's platform services act on. A plain global
+// rather than a function's static, so that the window accessors compile to
+// a fixed address.
+extern Machine the_machine;
+inline Machine& machine() { return the_machine; }
 
 }  // namespace pc

@@ -47,7 +47,7 @@ void init_console() {
 
 void set_video_mode(uint8_t mode) { pc::machine().set_mode(mode); }
 
-void fill_window(uint8_t value) { std::memset(pc::video_memory, value, VISIBLE_WINDOW_BYTES); }
+void fill_window(uint8_t value) { std::memset(pc::machine().video_memory, value, VISIBLE_WINDOW_BYTES); }
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     pc::Machine& m = pc::machine();
@@ -59,8 +59,8 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 
 bool key_waiting() {
     pc::Machine& m = pc::machine();
-    ++m.key_polls;
-    if (m.on_key_poll) m.on_key_poll(m);
+    ++m.frames_drawn;
+    if (m.on_frame_end) m.on_frame_end(m);
     return m.key_available();
 }
 
