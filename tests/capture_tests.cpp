@@ -230,8 +230,10 @@ TEST_F(CaptureTool, GifDelaysAddUpToTheDemosTime) {
         const char* options;
         int frames;
         double speed;
+        size_t gif_frames;  // those shown for 2/100 s or more, counted apart
     };
-    const Case cases[] = {{"", 300, 70.086}, {"--speed 60", 120, 60.0}, {"--speed 35", 7, 35.0}};
+    const Case cases[] = {
+        {"", 300, 70.086, 172}, {"--speed 60", 120, 60.0, 80}, {"--speed 35", 7, 35.0, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         const ToolResult r = run("--clock 08:00:00.00 --gif out.gif --frames " +
@@ -246,7 +248,7 @@ TEST_F(CaptureTool, GifDelaysAddUpToTheDemosTime) {
             total += d;
         }
         EXPECT_NEAR(total, c.frames * 100 / c.speed, 1.0);
-        EXPECT_LT(delays.size(), static_cast<size_t>(c.frames) + 1);
+        EXPECT_EQ(delays.size(), c.gif_frames);
     }
 }
 
@@ -357,7 +359,8 @@ TEST_F(CaptureTool, BadInputGetsOneLineAndLeavesNoFile) {
         // those already in place are taken back.
         {"--frames 3 --gif out.gif --raw out.raw --png a-directory", 1,
          "cannot write 'a-directory'"},
-        {"--frames 3", 2, "no output asked for: give one or more of --png, --gif, --raw, --rgb, --text"},
+        {"--frames 3", 2,
+         "no output asked for: give one or more of --png, --gif, --raw, --rgb, --text"},
         {"--rgb - --text -", 2, "--text"},
     };
     for (const Case& c : cases) {
@@ -371,13 +374,23 @@ TEST_F(CaptureTool, BadInputGetsOneLineAndLeavesNoFile) {
     }
 }
 
-TEST_F(CaptureTool, HelpAndVersion) {
-    const ToolResult help = run("--help");
-    EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--clock", "--frames", "--break", "--png", "--scale", "--aspect",
-                               "--gif", "--speed", "--from", "--raw", "--rgb", "--text"})
-        EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    const ToolResult version = run("--version");
-    EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.out.find("starfield-capture 1."), std::string::npos) << version.out;
+TEST_F(CaptureTool, HelpAndVersionRunNothing) {
+    struct Case {
+        const char* args;
+        std::string out_starts;
+    };
+    const Case cases[] = {
+        {"--help", "Runs the starfield demo headless"},
+        {"--version", "starfield-capture " STARFIELD_VERSION "\n"},
+        // Help with an output asked for writes help only.
+        {"--png out.png --help", "Runs the starfield demo headless"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, c.out_starts.size()), c.out_starts);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(files().empty());
+    }
 }

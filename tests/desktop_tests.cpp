@@ -236,12 +236,18 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
         int width, height;
         bool square;
     };
-    const Case cases[] = {
-        {960, 720, false}, {1000, 700, false}, {333, 211, true}, {200, 150, false},
-        // Narrower or shorter than the picture: many source pixels feed no
-        // output pixel, and a changed run may start or end on one.
-        {160, 100, false}, {161, 101, false}, {173, 97, true}, {319, 199, false},
-        {257, 640, false}, {900, 131, true}};
+    const Case cases[] = {{960, 720, false},
+                          {1000, 700, false},
+                          {333, 211, true},
+                          {200, 150, false},
+                          // Narrower or shorter than the picture: many source pixels feed no
+                          // output pixel, and a changed run may start or end on one.
+                          {160, 100, false},
+                          {161, 101, false},
+                          {173, 97, true},
+                          {319, 199, false},
+                          {257, 640, false},
+                          {900, 131, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         auto palette = grey_palette();

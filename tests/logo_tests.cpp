@@ -23,7 +23,8 @@ TEST_F(MachineTest, DrawLogoWritesExactlyItsRectangle) {
             const uint8_t expected =
                 in_logo(column, row) ? LOGO_IMAGE.pixels[(row - 70) * LOGO_WIDTH + (column - 81)]
                                      : background_pattern(offset);
-            ASSERT_EQ(pc::machine().video_memory[offset], expected) << "column " << column << " row " << row;
+            ASSERT_EQ(pc::machine().video_memory[offset], expected)
+                << "column " << column << " row " << row;
         }
     for (unsigned i = 64000; i < pc::VIDEO_MEMORY_BYTES; ++i)
         ASSERT_EQ(pc::machine().video_memory[i], background_pattern(i));

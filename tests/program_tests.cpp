@@ -127,12 +127,23 @@ TEST_F(MachineTest, StartModeDecidesTheModeRestored) {
     }
 }
 
-TEST_F(MachineTest, FortyColumnModeWrapsNothing) {
-    m.set_mode(0x01);
-    m.press_key(ENTER);
-    m.run(run_program);
-    EXPECT_EQ(m.text_columns(), 40);
-    EXPECT_EQ(m.cursor_row, 1);
+TEST_F(MachineTest, TextWrapsAtTheModesWidth) {
+    struct Case {
+        uint8_t mode;
+        int characters;
+        int row, column;  // the cursor afterwards
+    };
+    const Case cases[] = {{0x01, 39, 0, 39}, {0x01, 40, 1, 0}, {0x01, 41, 1, 1},
+                          {0x03, 41, 0, 41}, {0x03, 80, 1, 0}, {0x03, 81, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int{c.mode} << ", " << c.characters);
+        m.set_mode(c.mode);
+        for (int i = 0; i < c.characters; ++i) m.write_text('x', 0x07);
+        EXPECT_EQ(m.cursor_row, c.row);
+        EXPECT_EQ(m.cursor_column, c.column);
+        EXPECT_EQ(m.text_row(0).size(),
+                  static_cast<size_t>(std::min(c.characters, m.text_columns())));
+    }
 }
 
 TEST_F(MachineTest, CreditLineAtTheBottomOfTheScreenScrollsNothingAway) {
@@ -169,7 +180,8 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
     seed_star_field();
     begin_animation();
     for (int frame = 0; frame < 50; ++frame) draw_frame();
-    EXPECT_EQ(std::vector<uint8_t>(pc::machine().video_memory, pc::machine().video_memory + 64000), a);
+    EXPECT_EQ(std::vector<uint8_t>(pc::machine().video_memory, pc::machine().video_memory + 64000),
+              a);
 }
 
 TEST_F(MachineTest, StartUpOrderModeSwitchThenPaletteThenFrames) {
@@ -195,7 +207,8 @@ TEST_F(MachineTest, FillWindowLeavesTheHiddenBytes) {
 TEST_F(MachineTest, ModeSwitchTo13hClearsTheWholeWindow) {
     std::memset(pc::machine().video_memory, 0xAA, pc::VIDEO_MEMORY_BYTES);
     set_video_mode(0x13);
-    for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i) ASSERT_EQ(pc::machine().video_memory[i], 0);
+    for (unsigned i = 0; i < pc::VIDEO_MEMORY_BYTES; ++i)
+        ASSERT_EQ(pc::machine().video_memory[i], 0);
     EXPECT_EQ(m.dac, pc::default_vga_palette());
 }
 

@@ -10,12 +10,21 @@ TEST(Random, SequenceFromStateZero) {
 }
 
 TEST(Random, StateStepsAsTheLinearCongruence) {
-    // x' = x * 134775813 + 1 mod 2^32, worked by hand from 0.
-    const uint32_t states[] = {1u, 134775814u, 134775814u * 134775813u + 1u};
+    // States after steps 1, 2, 3 and 1000 from 0, worked out apart from this
+    // code with arbitrary-precision arithmetic.
+    struct Case {
+        int step;
+        uint32_t state;
+    };
+    const Case cases[] = {{1, 1u}, {2, 134775814u}, {3, 3698175007u}, {1000, 1995684248u}};
     set_random_state(0);
-    for (uint32_t expected : states) {
-        random_below(7);
-        EXPECT_EQ(random_state(), expected);
+    int step = 0;
+    for (const Case& c : cases) {
+        while (step < c.step) {
+            random_below(7);
+            ++step;
+        }
+        EXPECT_EQ(random_state(), c.state) << "step " << c.step;
     }
 }
 

@@ -6,37 +6,40 @@
 // ?clock=HH:MM:SS.hh fixes the time of day that seeds the run;
 // ?frames=N makes a key arrive during frame N (for tests).
 
-const FRAMES_PER_SECOND = 70.086;  // one frame per VGA refresh
-const MAX_CATCH_UP_FRAMES = 8;     // after a stall, frames are dropped, not rushed
-const KEYBOARD_CAPACITY = 15;
-const TEXT_COLUMNS = 80;
-const TEXT_ROWS = 25;
-const ENTER_KEYSTROKE = 0x1c0d;
-const CTRL_BREAK_KEYSTROKE = 0x0000;
+import {
+  CTRL_BREAK_KEYSTROKE, ENTER_KEYSTROKE, KEYBOARD_BUFFER_CAPACITY, REFRESH_HZ, SCREEN_HEIGHT,
+  SCREEN_WIDTH, TEXT_COLUMNS, TEXT_ROWS,
+} from "./pc.js";
+
+const FRAMES_PER_SECOND = REFRESH_HZ;  // one frame per VGA refresh
+const MAX_CATCH_UP_FRAMES = 8;         // after a stall, frames are dropped, not rushed
+const VISIBLE_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 const canvas = document.getElementById("screen");
 const textElement = document.getElementById("text");
 const params = new URLSearchParams(location.search);
 
-function parseClock(text) {
-  const m = /^(\d{1,2}):(\d{2}):(\d{2})\.(\d{2})$/.exec(text ?? "");
-  if (!m) return null;
-  const [h, min, s, hs] = m.slice(1).map(Number);
-  return h <= 23 && min <= 59 && s <= 59 ? { h, min, s, hs } : null;
-}
-
-function timeOfDay() {
-  const fixed = parseClock(params.get("clock"));
-  if (fixed) return fixed;
-  const now = new Date();
-  return { h: now.getHours(), min: now.getMinutes(), s: now.getSeconds(),
-           hs: Math.floor(now.getMilliseconds() / 10) };
-}
-
 // The BIOS keyboard buffer: words, oldest first; a full buffer drops keys.
 const keyboard = [];
 function pressKey(word) {
-  if (keyboard.length < KEYBOARD_CAPACITY) keyboard.push(word);
+  if (keyboard.length < KEYBOARD_BUFFER_CAPACITY) keyboard.push(word);
+}
+
+// Ctrl-Break as the keyboard BIOS raises it: empty the buffer, interrupt 1Bh
+// (the program's handler, once it has loaded and hooked it), a zero keystroke.
+function pressCtrlBreak() {
+  keyboard.length = 0;
+  program?.ctrl_break();
+  pressKey(CTRL_BREAK_KEYSTROKE);
+}
+
+// ?clock= goes to the program, which reads it as starfield-capture reads
+// --clock; without one, or with one that is no time, the clock is real.
+function fixClock(text) {
+  const bytes = new TextEncoder().encode(text ?? "");
+  if (bytes.length === 0 || bytes.length > 15) return;
+  new Uint8Array(program.memory.buffer, program.clock_text(), 16).set([...bytes, 0]);
+  program.fix_clock();
 }
 
 // 80 x 25 cells of text, a cursor, CR and LF, scrolling at the bottom.
@@ -94,27 +97,29 @@ const imports = {
       for (const b of bytes) text.put(String.fromCharCode(b));
     },
     time_of_day: () => {
-      const t = timeOfDay();
-      return ((t.h << 24) | (t.min << 16) | (t.s << 8) | t.hs) >>> 0;
+      const now = new Date();
+      const hundredths = Math.floor(now.getMilliseconds() / 10);
+      return ((now.getHours() << 24) | (now.getMinutes() << 16) | (now.getSeconds() << 8) |
+              hundredths) >>> 0;
     },
     exit: (code) => { exitCode = code; },
   },
 };
 
 const context = canvas.getContext("2d", { alpha: false });
-const image = context.createImageData(320, 200);
+const image = context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
 const pixels = new Uint32Array(image.data.buffer);
 const palette = new Uint32Array(256);
 
 function present() {
   const memory = program.memory.buffer;
-  const window = new Uint8Array(memory, program.video_memory(), 64000);
+  const window = new Uint8Array(memory, program.video_memory(), VISIBLE_BYTES);
   const dac = new Uint8Array(memory, program.dac(), 768);
   for (let i = 0; i < 256; ++i) {
     const [r, g, b] = [dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]].map((v) => (v << 2) | (v >> 4));
     palette[i] = 0xff000000 | (b << 16) | (g << 8) | r;  // RGBA bytes, little-endian
   }
-  for (let i = 0; i < 64000; ++i) pixels[i] = palette[window[i]];
+  for (let i = 0; i < VISIBLE_BYTES; ++i) pixels[i] = palette[window[i]];
   context.putImageData(image, 0, 0);
 }
 
@@ -191,11 +196,7 @@ window.addEventListener("keydown", (e) => {
   if (ended || e.repeat || MODIFIERS.has(e.key) || isShortcut(e)) return;
   e.preventDefault();
   if (isCtrlBreak(e)) {
-    // As the keyboard BIOS does: empty the buffer, interrupt 1Bh, a zero
-    // keystroke. Before the program has loaded, nothing has hooked 1Bh yet.
-    keyboard.length = 0;
-    program?.ctrl_break();
-    pressKey(CTRL_BREAK_KEYSTROKE);
+    pressCtrlBreak();
   } else {
     pressKey(e.key.length === 1 ? e.key.charCodeAt(0) & 0xff || 0x0100 : 0x0100);
   }
@@ -225,6 +226,7 @@ window.starfield = {
 
 const { instance } = await WebAssembly.instantiateStreaming(fetch("starfield.wasm"), imports);
 program = instance.exports;
+fixClock(params.get("clock"));
 fitCanvas();
 canvas.focus();
 program.start();

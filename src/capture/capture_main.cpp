@@ -29,24 +29,6 @@ struct Options {
     uint32_t from = 1;
 };
 
-// "HH:MM:SS.hh" (the hours may have one digit), a time a clock can show.
-std::optional<TimeOfDay> parse_clock(const std::string& text) {
-    int fields[4] = {};
-    size_t at = 0;
-    for (int f = 0; f < 4; ++f) {
-        const size_t start = at;
-        while (at < text.size() && at - start < 2 && text[at] >= '0' && text[at] <= '9')
-            fields[f] = fields[f] * 10 + (text[at++] - '0');
-        const size_t digits = at - start;
-        if (digits == 0 || (f > 0 && digits != 2)) return std::nullopt;
-        if (f < 3 && (at >= text.size() || text[at++] != (f == 2 ? '.' : ':'))) return std::nullopt;
-    }
-    if (at != text.size() || fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
-        return std::nullopt;
-    return TimeOfDay{static_cast<uint8_t>(fields[0]), static_cast<uint8_t>(fields[1]),
-                     static_cast<uint8_t>(fields[2]), static_cast<uint8_t>(fields[3])};
-}
-
 std::string format_clock(const TimeOfDay& t) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
@@ -134,8 +116,8 @@ int run_capture(const Options& o) {
         if (!error) {
             if (text) capture::write_text(*text, m);
             if (gif) gif->finish();
-            capture::commit_all({gif ? &gif->file() : nullptr, rgb.get(), raw.get(), png.get(),
-                                 text.get()});
+            capture::commit_all(
+                {gif ? &gif->file() : nullptr, rgb.get(), raw.get(), png.get(), text.get()});
         }
     } catch (const capture::OutputError& e) {
         error = e;
@@ -144,7 +126,8 @@ int run_capture(const Options& o) {
         std::fprintf(stderr, "starfield-capture: %s\n", error->message.c_str());
         return EXIT_OUTPUT;
     }
-    if (exit_code) std::fprintf(stderr, "starfield-capture: the demo's exit code: %u\n", *exit_code);
+    if (exit_code)
+        std::fprintf(stderr, "starfield-capture: the demo's exit code: %u\n", *exit_code);
     return 0;
 }
 
@@ -180,7 +163,8 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         if (!clock_text.empty()) {
-            o.clock = parse_clock(clock_text);
+            TimeOfDay clock{};
+            if (parse_time_of_day(clock_text.data(), clock_text.size(), clock)) o.clock = clock;
             if (!o.clock)
                 throw CLI::ValidationError("--clock",
                                            "'" + clock_text + "' is not a time HH:MM:SS.hh");

@@ -17,9 +17,6 @@ namespace capture {
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
-
 [[noreturn]] void fail(const std::string& path, const char* what) {
     throw OutputError{"cannot write '" + path + "': " + what};
 }
@@ -113,7 +110,7 @@ uint16_t GifPacer::finish(uint64_t count) {
 }
 
 GifWriter::GifWriter(const std::string& path, double frames_per_second)
-    : file_(path), pacer_(frames_per_second), pending_(WIDTH * HEIGHT) {}
+    : file_(path), pacer_(frames_per_second), pending_(vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT) {}
 
 GifWriter::~GifWriter() {
     if (gif_ != nullptr) cgif_close(gif_);
@@ -136,8 +133,8 @@ void GifWriter::add_frame(const uint8_t* window, const pc::DacPalette& dac) {
         config.numGlobalPaletteEntries = 256;
         config.attrFlags = CGIF_ATTR_IS_ANIMATED;
         config.numLoops = CGIF_INFINITE_LOOP;
-        config.width = WIDTH;
-        config.height = HEIGHT;
+        config.width = vga::SCREEN_WIDTH;
+        config.height = vga::SCREEN_HEIGHT;
         config.pContext = this;
         config.pWriteFn = [](void* context, const uint8_t* data, size_t bytes) {
             std::FILE* stream = static_cast<GifWriter*>(context)->file_.stream();
@@ -167,8 +164,8 @@ void write_png(OutputFile& file, const uint8_t* window, const pc::DacPalette& da
         png_destroy_write_struct(&png, nullptr);
         fail(path, "out of memory");
     }
-    const auto width = static_cast<png_uint_32>(WIDTH * block_width);
-    const auto height = static_cast<png_uint_32>(HEIGHT * block_height);
+    const auto width = static_cast<png_uint_32>(vga::SCREEN_WIDTH * block_width);
+    const auto height = static_cast<png_uint_32>(vga::SCREEN_HEIGHT * block_height);
     const std::vector<uint8_t> rgb = rgb_palette(dac);
     std::vector<png_color> colours;
     for (size_t i = 0; i < rgb.size(); i += 3) colours.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
@@ -188,10 +185,10 @@ void write_png(OutputFile& file, const uint8_t* window, const pc::DacPalette& da
     const bool square = block_width * 6 == block_height * 5;
     png_set_pHYs(png, info, square ? 1 : 6, square ? 1 : 5, PNG_RESOLUTION_UNKNOWN);
     png_write_info(png, info);
-    for (int y = 0; y < HEIGHT; ++y) {
-        for (int x = 0; x < WIDTH; ++x)
-            std::memset(&row[static_cast<size_t>(x * block_width)], window[y * WIDTH + x],
-                        static_cast<size_t>(block_width));
+    for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
+            std::memset(&row[static_cast<size_t>(x * block_width)],
+                        window[y * vga::SCREEN_WIDTH + x], static_cast<size_t>(block_width));
         for (int k = 0; k < block_height; ++k) png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -214,9 +211,10 @@ void write_text(OutputFile& file, const pc::Machine& machine) {
 }
 
 void write_rgb_frame(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac) {
-    uint8_t rgb[WIDTH * HEIGHT * 3];
+    uint8_t rgb[vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT * 3];
     const std::vector<uint8_t> palette = rgb_palette(dac);
-    for (int i = 0; i < WIDTH * HEIGHT; ++i) std::memcpy(&rgb[i * 3], &palette[window[i] * 3u], 3);
+    for (int i = 0; i < vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT; ++i)
+        std::memcpy(&rgb[i * 3], &palette[window[i] * 3u], 3);
     file.write(rgb, sizeof rgb);
 }
 

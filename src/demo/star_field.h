@@ -5,12 +5,12 @@
 
 #include <stdint.h>
 
+#include "vga.h"
+
 constexpr int STAR_COUNT = 251;
 
 constexpr int16_t CENTRE_COLUMN = 160;
 constexpr int16_t CENTRE_ROW = 100;
-constexpr int16_t SCREEN_WIDTH = 320;
-constexpr int16_t SCREEN_HEIGHT = 200;
 
 // Between steps of the star pass: x and y in -50..49, z in 200..20000.
 struct Star {
@@ -64,13 +64,13 @@ constexpr ScreenPosition project(int16_t x, int16_t y, int16_t d) {
 // row 0, never off the 320 x 200 frame.
 constexpr bool on_frame(ScreenPosition p) {
     // Unsigned, so that one comparison each also rejects 0 and negatives.
-    return static_cast<uint16_t>(p.column - 1) < SCREEN_WIDTH - 1 &&
-           static_cast<uint16_t>(p.row - 1) < SCREEN_HEIGHT - 1;
+    return static_cast<uint16_t>(p.column - 1) < vga::SCREEN_WIDTH - 1 &&
+           static_cast<uint16_t>(p.row - 1) < vga::SCREEN_HEIGHT - 1;
 }
 
 // Window offset of an on-frame position: 321..63,999.
 constexpr uint16_t window_offset(ScreenPosition p) {
-    return static_cast<uint16_t>(p.row * SCREEN_WIDTH + p.column);
+    return static_cast<uint16_t>(p.row * vga::SCREEN_WIDTH + p.column);
 }
 
 // The window offset of a position, or 0 (never on the frame) when it is off

@@ -1,14 +1,15 @@
 #include "star_motion.h"
 
+#include "logo.h"
 #include "platform.h"
 #include "star_field.h"
 
 namespace {
 
 constexpr int FAR_LIMIT_Z = 20000;
-// Bytes up to this value are taken for star dots (or logo pixels) and
-// erased; anything above is left alone.
-constexpr uint8_t ERASABLE_MAX = 31;
+static_assert(star_colour(FAR_LIMIT_Z) == STAR_COLOUR_MAX);
+// The erase below takes logo pixels as well as star dots.
+static_assert(sizeof logo_art::LEGEND - 2 <= STAR_COLOUR_MAX, "a logo index above the erasable");
 
 // The six stages of a step. Inline into the frame's loop: this is where a
 // frame's time goes.
@@ -16,9 +17,12 @@ inline void step(int i) {
     Star& star = star_field.stars[i];
     const int speed = star_field.speeds[i];
 
-    // Erase: where the star stands now, which is where its last step drew it.
+    // Erase at the star's present position whatever demo pixel is there.
+    // Usually that is this star's own dot, but after a respawn, or when its
+    // last draw was held back by a byte already set, it is another star's
+    // dot or a logo pixel (the logo is drawn again every frame).
     if (const uint16_t before = star_field.positions[i]) {
-        if (window_read(before) <= ERASABLE_MAX) window_write(before, 0);
+        if (window_read(before) <= STAR_COLOUR_MAX) window_write(before, 0);
     }
 
     const auto d = static_cast<int16_t>(star.z + speed);
@@ -38,8 +42,7 @@ inline void step(int i) {
         if (star.z > FAR_LIMIT_Z) respawn_star(i);
     }
 
-    star_field.speeds[i] =
-        static_cast<uint16_t>(star_field.speed_factors[i] * (static_cast<unsigned>(star.z) / 150));
+    star_field.speeds[i] = speed_at(star_field.speed_factors[i], star.z);
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ bool is_modifier(SDL_Keycode key) {
     }
 }
 
-// The BIOS word for a key: scan code high, character low. Only whether one
-// waits matters to the demo; the word is never zero, which is Ctrl-Break's.
+// A keystroke word in the BIOS's shape, character low: the high byte is
+// SDL's scancode made odd, not a PC scan code, since only whether a key waits
+// matters to the demo; being odd, the word is never zero, which is
+// Ctrl-Break's.
 uint16_t keystroke_for(const SDL_Keysym& key) {
     const uint16_t character = key.sym > 0 && key.sym < 0x80 ? static_cast<uint16_t>(key.sym) : 0;
     const auto scan = static_cast<uint16_t>((key.scancode & 0x7F) | 0x01);
@@ -124,8 +126,9 @@ class Shell {
 };
 
 bool Shell::open(std::string& error) {
-    const int base_width = SOURCE_WIDTH;
-    const int base_height = settings_.square_pixels ? SOURCE_HEIGHT : SOURCE_WIDTH * 3 / 4;
+    const int base_width = vga::SCREEN_WIDTH;
+    const int base_height =
+        settings_.square_pixels ? vga::SCREEN_HEIGHT : vga::SCREEN_WIDTH * 3 / 4;
     SDL_Rect usable{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
     SDL_GetDisplayUsableBounds(0, &usable);
     int zoom = LARGEST_DEFAULT_ZOOM;

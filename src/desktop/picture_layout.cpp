@@ -29,8 +29,8 @@ Rect fit_picture(int width, int height, bool square_pixels) {
 }
 
 Prescale prescale_for(const Rect& target) {
-    return {factor_to_reach(target.width, SOURCE_WIDTH),
-            factor_to_reach(target.height, SOURCE_HEIGHT)};
+    return {factor_to_reach(target.width, vga::SCREEN_WIDTH),
+            factor_to_reach(target.height, vga::SCREEN_HEIGHT)};
 }
 
 }  // namespace desktop

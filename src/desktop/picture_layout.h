@@ -1,11 +1,9 @@
 // Where the 320 x 200 picture goes in a window of any size.
 #pragma once
 
-namespace desktop {
+#include "vga.h"
 
-// The PC's picture: mode 13h.
-constexpr int SOURCE_WIDTH = 320;
-constexpr int SOURCE_HEIGHT = 200;
+namespace desktop {
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;

@@ -53,8 +53,8 @@ void PictureScaler::resize(int width, int height, bool square_pixels) {
     height_ = height;
     picture_ = fit_picture(width, height, square_pixels);
     const Prescale prescale = prescale_for(picture_);
-    plan_axis(picture_.width, SOURCE_WIDTH, prescale.x, column_taps_, column_spans_);
-    plan_axis(picture_.height, SOURCE_HEIGHT, prescale.y, row_taps_, row_spans_);
+    plan_axis(picture_.width, vga::SCREEN_WIDTH, prescale.x, column_taps_, column_spans_);
+    plan_axis(picture_.height, vga::SCREEN_HEIGHT, prescale.y, row_taps_, row_spans_);
     full_ = true;
 }
 
@@ -62,8 +62,8 @@ void PictureScaler::draw_rect(const Rect& r, const uint8_t* window, const uint32
                               uint32_t* pixels, int pitch) const {
     for (int y = r.y; y < r.y + r.height; ++y) {
         const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
-        const uint8_t* upper = window + row.first * SOURCE_WIDTH;
-        const uint8_t* lower = window + row.second * SOURCE_WIDTH;
+        const uint8_t* upper = window + row.first * vga::SCREEN_WIDTH;
+        const uint8_t* lower = window + row.second * vga::SCREEN_WIDTH;
         uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
         for (int x = r.x; x < r.x + r.width; ++x) {
             const Tap& column = column_taps_[static_cast<size_t>(x - picture_.x)];
@@ -89,18 +89,18 @@ const std::vector<Rect>& PictureScaler::draw(const uint8_t* window, const uint32
         drawn_.push_back({0, 0, width_, height_});
         full_ = false;
     } else {
-        for (int row = 0; row < SOURCE_HEIGHT; ++row) {
-            const uint8_t* now = window + row * SOURCE_WIDTH;
-            const uint8_t* before = shown_.data() + row * SOURCE_WIDTH;
-            if (std::memcmp(now, before, SOURCE_WIDTH) == 0) continue;
+        for (int row = 0; row < vga::SCREEN_HEIGHT; ++row) {
+            const uint8_t* now = window + row * vga::SCREEN_WIDTH;
+            const uint8_t* before = shown_.data() + row * vga::SCREEN_WIDTH;
+            if (std::memcmp(now, before, vga::SCREEN_WIDTH) == 0) continue;
             const Span& rows = row_spans_[static_cast<size_t>(row)];
-            for (int c = 0; c < SOURCE_WIDTH;) {
+            for (int c = 0; c < vga::SCREEN_WIDTH;) {
                 if (now[c] == before[c]) {
                     ++c;
                     continue;
                 }
                 int last = c, gap = 0;
-                for (int k = c + 1; k < SOURCE_WIDTH && gap <= MERGE_GAP; ++k) {
+                for (int k = c + 1; k < vga::SCREEN_WIDTH && gap <= MERGE_GAP; ++k) {
                     if (now[k] != before[k]) {
                         last = k;
                         gap = 0;

@@ -25,8 +25,6 @@ class PictureScaler {
     const std::vector<Rect>& draw(const uint8_t* window, const uint32_t* palette, uint32_t* pixels,
                                   int pitch);
 
-    const Rect& picture() const { return picture_; }
-
   private:
     // Which two source pixels an output pixel blends, and how much of the
     // second (0..256).
@@ -46,7 +44,7 @@ class PictureScaler {
     Rect picture_;
     std::vector<Tap> column_taps_, row_taps_;
     std::vector<Span> column_spans_, row_spans_;
-    std::vector<uint8_t> shown_ = std::vector<uint8_t>(SOURCE_WIDTH * SOURCE_HEIGHT);
+    std::vector<uint8_t> shown_ = std::vector<uint8_t>(vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT);
     std::vector<uint32_t> shown_palette_ = std::vector<uint32_t>(256);
     bool full_ = true;
     std::vector<Rect> drawn_;

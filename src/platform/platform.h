@@ -1,7 +1,7 @@
 // The services the demo takes from the machine it runs on.
 //
-// Every target (the emulated PC on the host, real DOS) implements each of
-// these once; the build picks the implementation through its source list and
+// Every target (the emulated PC on the host, real DOS, the page) implements
+// each of these once; the build picks the implementation through its source list and
 // include path, so the demo's own code never asks which machine it is on.
 // Nothing here reports an error: each service either does its job or, as on
 // the real PC, does whatever the hardware does.
@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "time_of_day.h"
+#include "vga.h"
 
 // Each target's "video_window.h" defines, inline so that the star pass stays
 // cheap, these three accessors of the 64 KiB mode-13h window:
@@ -23,7 +24,7 @@
 #include "video_window.h"
 
 // Bytes of the visible 320 x 200 frame at the start of the window.
-constexpr uint16_t VISIBLE_WINDOW_BYTES = 64000;
+constexpr uint16_t VISIBLE_WINDOW_BYTES = vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT;
 
 // Called once by the program before anything else. Leaves the display in a
 // text mode (switching to 80 x 25 colour text when it was in any other mode),

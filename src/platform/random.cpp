@@ -23,7 +23,8 @@ void seed_random_from_clock() {
 
 uint16_t random_below(uint16_t n) {
     state = state * LCG_MULTIPLIER + LCG_INCREMENT;
-    // The high half of the 48-bit product: a 32 x 32 -> 64 multiply, which
-    // i386 does in one instruction, so no helper library is needed.
+    // Bits 32 to 47 of the product (n has 16 bits, so the product has at
+    // most 48): a 32 x 32 -> 64 multiply, which i386 does in one
+    // instruction, so no helper library is needed.
     return static_cast<uint16_t>((uint64_t{state} * n) >> 32);
 }

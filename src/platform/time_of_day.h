@@ -2,6 +2,7 @@
 // seeded from.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct TimeOfDay {
@@ -10,3 +11,9 @@ struct TimeOfDay {
     uint8_t seconds;     // 0..59
     uint8_t hundredths;  // 0..99
 };
+
+// Reads "HH:MM:SS.hh" (the hours may have one digit), the form in which the
+// tools and the page take a fixed time of day, from the first `length`
+// characters of `text`. False, leaving `time` alone, for anything else or a
+// time no clock shows. Freestanding, for every target that takes one.
+bool parse_time_of_day(const char* text, size_t length, TimeOfDay& time);

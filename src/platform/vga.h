@@ -17,6 +17,10 @@ constexpr uint8_t MODE_KEEP_CONTENTS = 0x80;
 
 constexpr int TEXT_ROWS = 25;
 
+// Mode 13h: one byte per pixel, row after row from the top-left.
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+
 // Frames per second of mode 13h on a VGA monitor: the pace at which the
 // emulated machines show the demo.
 constexpr double REFRESH_HZ = 70.086;

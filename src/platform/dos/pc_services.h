@@ -4,26 +4,24 @@
 // Caveats that hold for all of them: the code is 32-bit code run in real
 // mode (operand-size prefixes), so values go in and out through 16-bit
 // register halves; BIOSes are free to change BP during video services, so
-// each call saves it; flags are always clobbered.
+// each call saves it; flags are always clobbered. The video BIOS (INT 10h)
+// may change any other general register too, so each INT 10h wrapper passes
+// its registers in-out and lists every other one as clobbered, alike.
 #pragma once
 
 #include <stdint.h>
 
 namespace dos {
 
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
 constexpr uint16_t TEXT_SEGMENT_COLOUR = 0xB800;
 constexpr uint16_t TEXT_SEGMENT_MONO = 0xB000;
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
-constexpr uint16_t BDA_KEYBOARD_HEAD = 0x001A;
-constexpr uint16_t BDA_KEYBOARD_TAIL = 0x001C;
 constexpr uint16_t BDA_TICK_COUNT = 0x006C;
 constexpr uint16_t BDA_ROWS_MINUS_ONE = 0x0084;
 
-constexpr uint8_t INT_VIDEO = 0x10;
-constexpr uint8_t INT_KEYBOARD = 0x16;
+// The one interrupt whose number is passed around rather than spelt out in
+// a service's assembly.
 constexpr uint8_t INT_CTRL_BREAK = 0x1B;
-constexpr uint8_t INT_DOS = 0x21;
 
 inline void port_out(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "d"(port));
@@ -47,46 +45,52 @@ struct VideoState {
 // Video BIOS 0Fh.
 inline VideoState bios_get_video_state() {
     uint16_t ax = 0x0F00, bx = 0;
-    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp" : "+a"(ax), "+b"(bx) : : "cc");
+    asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx)
+                 :
+                 : "cc", "memory", "ecx", "edx", "esi", "edi");
     return {static_cast<uint8_t>(ax), static_cast<uint8_t>(ax >> 8), static_cast<uint8_t>(bx >> 8)};
 }
 
 // Video BIOS 08h: character (low byte) and attribute (high byte) at the
 // cursor of `page`.
 inline uint16_t bios_read_char_attribute(uint8_t page) {
-    uint16_t ax = 0x0800;
+    uint16_t ax = 0x0800, bx = uint16_t(page << 8);
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
-                 : "+a"(ax)
-                 : "b"(uint16_t(page << 8))
-                 : "cc");
+                 : "+a"(ax), "+b"(bx)
+                 :
+                 : "cc", "memory", "ecx", "edx", "esi", "edi");
     return ax;
 }
 
 // Video BIOS 09h: `character` in `attribute` at the cursor; the cursor
 // stays where it is.
 inline void bios_write_char_attribute(char character, uint8_t attribute, uint8_t page) {
+    uint16_t ax = uint16_t(0x0900 | uint8_t(character)), bx = uint16_t(page << 8 | attribute),
+             cx = 1;
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+c"(cx)
                  :
-                 : "a"(uint16_t(0x0900 | uint8_t(character))), "b"(uint16_t(page << 8 | attribute)),
-                   "c"(uint16_t{1})
-                 : "cc", "memory");
+                 : "cc", "memory", "edx", "esi", "edi");
 }
 
 // Video BIOS 0Eh: teletype output; moves the cursor, handles CR, LF,
 // wrapping and scrolling, and keeps the attribute already in the cell.
 inline void bios_teletype(char character, uint8_t page) {
+    uint16_t ax = uint16_t(0x0E00 | uint8_t(character)), bx = uint16_t(page << 8);
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx)
                  :
-                 : "a"(uint16_t(0x0E00 | uint8_t(character))), "b"(uint16_t(page << 8))
-                 : "cc", "memory", "esi", "edi");
+                 : "cc", "memory", "ecx", "edx", "esi", "edi");
 }
 
 // Video BIOS 11h/12h: load the 8 x 8 character set into block 0 and
 // recompute the rows (50 on VGA).
 inline void bios_load_8x8_font() {
+    uint16_t ax = 0x1112, bx = 0;
     asm volatile("pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx)
                  :
-                 : "a"(uint16_t{0x1112}), "b"(uint16_t{0})
                  : "cc", "memory", "ecx", "edx", "esi", "edi");
 }
 

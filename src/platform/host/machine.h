@@ -136,7 +136,11 @@ struct Machine {
     // Keyboard BIOS. A keystroke into a full buffer is lost, as on a PC.
     bool press_key(uint16_t keystroke);
     // As the keyboard BIOS handles Ctrl-Break: empty the buffer, call
-    // interrupt 1Bh, store a zero keystroke.
+    // interrupt 1Bh, store a zero keystroke. The one way a front end raises
+    // it (the desktop for Ctrl-C in the terminal and Ctrl+Pause in the window,
+    // the capture tool for --break). From there the program's 1Bh handler
+    // (services.cpp) sets the break flag, and the console (console.cpp) takes
+    // the break exit at its next line or at the exit.
     void press_ctrl_break();
     bool key_available() const { return !keyboard.empty(); }
     void flush_keyboard();

@@ -47,7 +47,9 @@ void init_console() {
 
 void set_video_mode(uint8_t mode) { pc::machine().set_mode(mode); }
 
-void fill_window(uint8_t value) { std::memset(pc::machine().video_memory, value, VISIBLE_WINDOW_BYTES); }
+void fill_window(uint8_t value) {
+    std::memset(pc::machine().video_memory, value, VISIBLE_WINDOW_BYTES);
+}
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     pc::Machine& m = pc::machine();

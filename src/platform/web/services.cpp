@@ -17,8 +17,9 @@ PAGE_FUNCTION(key_waiting) int page_key_waiting();
 PAGE_FUNCTION(flush_keyboard) void page_flush_keyboard();
 // The text screen back in 80 x 25 text: cleared, cursor top-left.
 PAGE_FUNCTION(text_mode) void page_text_mode();
-// `length` characters at the cursor in `attribute`, CR and LF moving it.
-PAGE_FUNCTION(write_text) void page_write_text(const char* text, int length, int attribute);
+// `length` characters at the cursor, CR and LF moving it. The page's text
+// screen has one colour, so no attribute goes with them.
+PAGE_FUNCTION(write_text) void page_write_text(const char* text, int length);
 // hours << 24 | minutes << 16 | seconds << 8 | hundredths.
 PAGE_FUNCTION(time_of_day) uint32_t page_time_of_day();
 // The program's end; the page stops calling it.
@@ -34,7 +35,10 @@ uint8_t dac[256][3];
 
 namespace {
 
-constexpr uint8_t TEXT_ATTRIBUTE = 0x07;  // the page's text screen: light grey on black
+// ?clock=, when the page gives one: the time of day the clock then reads.
+char clock_text[16];
+TimeOfDay fixed_clock;
+bool clock_fixed = false;
 
 int length_of(const char* text) {
     int n = 0;
@@ -44,7 +48,7 @@ int length_of(const char* text) {
 
 }  // namespace
 
-void console_write(const char* text) { page_write_text(text, length_of(text), TEXT_ATTRIBUTE); }
+void console_write(const char* text) { page_write_text(text, length_of(text)); }
 
 void console_flush_keyboard() { page_flush_keyboard(); }
 
@@ -81,6 +85,7 @@ bool key_waiting() { return page_key_waiting() != 0; }
 void restore_text_mode() { page_text_mode(); }
 
 TimeOfDay read_time_of_day() {
+    if (clock_fixed) return fixed_clock;
     const uint32_t t = page_time_of_day();
     return {static_cast<uint8_t>(t >> 24), static_cast<uint8_t>(t >> 16),
             static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)};
@@ -105,6 +110,16 @@ __attribute__((export_name("stop"))) void web_stop() { shut_down(); }
 // The keyboard BIOS's Ctrl-Break, minus the buffer, which the page keeps:
 // interrupt 1Bh's handler sets the flag.
 __attribute__((export_name("ctrl_break"))) void web_ctrl_break() { break_flag = 1; }
+
+// Where the page puts the text of ?clock= (NUL-terminated, at most 15
+// characters) before calling fix_clock, which reads it as starfield-capture
+// reads --clock: true when it is a time, which the clock then reads.
+__attribute__((export_name("clock_text"))) char* web_clock_text() { return clock_text; }
+__attribute__((export_name("fix_clock"))) int web_fix_clock() {
+    clock_fixed =
+        parse_time_of_day(clock_text, static_cast<size_t>(length_of(clock_text)), fixed_clock);
+    return clock_fixed;
+}
 
 __attribute__((export_name("video_memory"))) uint8_t* web_video_memory() {
     return web::video_memory;

@@ -1,4 +1,5 @@
-// How the emulated PC's colours reach a modern display.
+// How the emulated PC's colours reach a modern display: shared by the front
+// ends that present the machine (the window, the capture tool).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,33 @@
+// Writes the page's copy of the PC's numbers as a JavaScript module, at build
+// time, from the headers that every other machine here uses, so that the
+// page's script cannot drift from them. Usage: page_constants OUTPUT.js
+#include <cstdio>
+
+#include "machine.h"
+#include "platform.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: page_constants OUTPUT.js\n");
+        return 2;
+    }
+    std::FILE* out = std::fopen(argv[1], "w");
+    if (out == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fprintf(out,
+                 "// The PC's numbers, generated from its C++ headers at build time.\n"
+                 "export const REFRESH_HZ = %.3f;\n"
+                 "export const SCREEN_WIDTH = %d;\n"
+                 "export const SCREEN_HEIGHT = %d;\n"
+                 "export const TEXT_COLUMNS = %d;\n"
+                 "export const TEXT_ROWS = %d;\n"
+                 "export const KEYBOARD_BUFFER_CAPACITY = %zu;\n"
+                 "export const ENTER_KEYSTROKE = 0x%04x;\n"
+                 "export const CTRL_BREAK_KEYSTROKE = 0x%04x;\n",
+                 vga::REFRESH_HZ, vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT, pc::MAX_TEXT_COLUMNS,
+                 vga::TEXT_ROWS, pc::KEYBOARD_BUFFER_CAPACITY, pc::ENTER_KEYSTROKE,
+                 pc::CTRL_BREAK_KEYSTROKE);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
