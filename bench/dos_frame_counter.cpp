@@ -9,18 +9,15 @@ namespace {
 constexpr uint16_t MEASURED_TICKS = 91;  // 18.2065 ticks a second: 5 s
 constexpr uint32_t TICKS_PER_1000_S = 18206;
 
-uint16_t read_ticks_once() {
-    return static_cast<uint16_t>(dos::bios_data_byte(dos::BDA_TICK_COUNT) |
-                                 dos::bios_data_byte(dos::BDA_TICK_COUNT + 1) << 8);
-}
-
 // The timer interrupt may carry into the high byte between the two byte
-// reads; two reads that agree were not torn (a tick is 55 ms, the reads
-// take microseconds).
+// reads, so they are made with interrupts off (and back on after: nothing
+// else in the run turns them off).
 uint16_t ticks_now() {
-    uint16_t before = read_ticks_once();
-    for (uint16_t now = read_ticks_once(); now != before; now = read_ticks_once()) before = now;
-    return before;
+    asm volatile("cli" ::: "memory");
+    const auto ticks = static_cast<uint16_t>(dos::bios_data_byte(dos::BDA_TICK_COUNT) |
+                                             dos::bios_data_byte(dos::BDA_TICK_COUNT + 1) << 8);
+    asm volatile("sti" ::: "memory");
+    return ticks;
 }
 
 uint32_t frames;

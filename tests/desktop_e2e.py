@@ -366,7 +366,7 @@ class DesktopWithWindowManager(unittest.TestCase):
         time.sleep(0.5)
         self.assertIsNone(run.proc.poll(), "a modifier alone is not a keystroke")
         run.xdo("key", "Escape")
-        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.wait(), 0, run.stderr)
 
 if __name__ == "__main__":
     STARFIELD, X11_CLOSE_WINDOW = sys.argv[1], sys.argv[2]

@@ -15,14 +15,21 @@ import time
 import unittest
 
 BUILD = None
-PROGRAMS = ["STARFLD.COM", "PUTKEY.COM", "SETMODE.COM", "DUMPSCR.COM", "BRKTSR.COM"]
+PROGRAMS = ["STARFLD.COM", "PUTKEY.COM", "SETMODE.COM", "DUMPSCR.COM", "BRKTSR.COM", "EATMEM.COM",
+            "FRMDUMP.COM"]
+
+# The machine DOSBox emulates: an S3 card and its default CPU, or a plain VGA
+# and a 386 with its prefetch queue, stricter about both.
+LENIENT = {"machine": "svga_s3", "cputype": "auto"}
+STRICT = {"machine": "vgaonly", "cputype": "386_prefetch"}
 
 CONF = """[sdl]
 output=surface
 [dosbox]
-machine=svga_s3
+machine={machine}
 [cpu]
 core=normal
+cputype={cputype}
 cycles=fixed 20000
 [mixer]
 nosound=true
@@ -66,12 +73,12 @@ class Dump:
         self.text = lines[2:2 + self.rows]
 
 
-def dosbox(directory, batch_lines, env=None, wait=True):
+def dosbox(directory, batch_lines, env=None, wait=True, profile=LENIENT):
     with open(os.path.join(directory, "RUN.BAT"), "w", newline="\r\n") as f:
         f.write("@ECHO OFF\n" + "\n".join(batch_lines) + "\n")
     conf = os.path.join(directory, "dosbox.conf")
     with open(conf, "w") as f:
-        f.write(CONF.format(dir=directory))
+        f.write(CONF.format(dir=directory, **profile))
     proc = subprocess.Popen(["dosbox", "-conf", conf], cwd=directory, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if wait:
@@ -80,6 +87,8 @@ def dosbox(directory, batch_lines, env=None, wait=True):
 
 
 class InDosBox(unittest.TestCase):
+    PROFILE = LENIENT
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="starfld-")
         self.addCleanup(shutil.rmtree, self.dir)
@@ -88,7 +97,7 @@ class InDosBox(unittest.TestCase):
 
     def run_batch(self, *lines):
         env = dict(os.environ, SDL_VIDEODRIVER="dummy")
-        dosbox(self.dir, list(lines), env)
+        dosbox(self.dir, list(lines), env, profile=self.PROFILE)
 
     def read(self, name):
         with open(os.path.join(self.dir, name), "rb") as f:
@@ -140,6 +149,80 @@ class InDosBox(unittest.TestCase):
         self.assert_credit_screen(after, ("Coded by Orvalix", "^C"))
         self.assertFalse(after.key_waiting)
         self.assertEqual(after.ctrl_break_vector, self.dump("BEFORE.TXT").ctrl_break_vector)
+
+    def test_ctrl_c_as_the_waiting_key_with_break_on_ends_normally(self):
+        self.run_batch("BREAK ON", "DUMPSCR BEFORE.TXT", "PUTKEY 2E03", "STARFLD", *STATUS_LINES,
+                       "DUMPSCR AFTER.TXT")
+        self.assertEqual(self.status(), "0")
+        after = self.dump()
+        self.assert_credit_screen(after)
+        self.assertTrue(after.key_waiting)
+        self.assertEqual(after.ctrl_break_vector, self.dump("BEFORE.TXT").ctrl_break_vector)
+
+    def test_too_little_memory_refuses_with_one_line_and_touches_nothing(self):
+        self.run_batch("DUMPSCR BEFORE.TXT", "EATMEM", "STARFLD", *STATUS_LINES, "EATMEM",
+                       "DUMPSCR AFTER.TXT")
+        self.assertEqual(self.status(), "other")
+        before, after = self.dump("BEFORE.TXT"), self.dump()
+        self.assertEqual(after.text.count("Not enough memory: 64 KiB needed"), 1, after.text)
+        self.assertEqual((after.mode, after.rows), (before.mode, before.rows))
+        self.assertEqual(after.ctrl_break_vector, before.ctrl_break_vector)
+
+    def test_frames_are_byte_for_byte_the_capture_tools(self):
+        """The window's visible bytes and the DAC, read back through its ports,
+        after frame N of a run seeded by a fixed clock."""
+        cases = [("12:34:56.78", 1), ("00:00:00.00", 2), ("23:59:59.99", 300),
+                 ("7:08:09.10", 3000)]
+        self.run_batch(*(f"FRMDUMP {clock} {frames} F{i}.RAW"
+                         for i, (clock, frames) in enumerate(cases)))
+        for i, (clock, frames) in enumerate(cases):
+            with self.subTest(clock=clock, frames=frames):
+                with open(os.path.join(self.dir, f"F{i}.RAW"), "rb") as f:
+                    dos = f.read()
+                raw = capture_raw(clock, frames)
+                self.assertEqual(len(dos), 64000 + 768)
+                self.assertTrue(dos[:64000] == raw[:64000], "the window differs")
+                self.assertTrue(dos[64000:] == raw[65536:], "the DAC differs")
+
+
+class InDosBoxStrict(InDosBox):
+    """The same checks on a stricter VGA and CPU."""
+    PROFILE = STRICT
+
+
+def capture_raw(clock, frames):
+    """starfield-capture's --raw after `frames` frames from `clock`."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "frame.raw")
+        subprocess.run([os.path.join(BUILD, "starfield-capture"), "--clock", clock, "--frames",
+                        str(frames), "--raw", path], check=True, capture_output=True, timeout=60)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class StartUpCode(unittest.TestCase):
+    """Everything before the CPU check must run on an 8086, to say so."""
+
+    def test_code_before_the_cpu_check_is_8086_code(self):
+        start = os.path.join(BUILD, "dos", "STARFLD", "start.o")
+        symbols = dict(reversed(line.split()[::2]) for line in subprocess.run(
+            ["nm", start], capture_output=True, text=True, check=True).stdout.splitlines()
+            if len(line.split()) == 3)
+        end = int(symbols["cpu_checked"], 16)
+        listing = subprocess.run(
+            ["objdump", "-d", "-m", "i8086", "--stop-address", hex(end), "-j", ".start", start],
+            capture_output=True, text=True, check=True).stdout
+        instructions = [line.split("\t") for line in listing.splitlines()
+                        if line.startswith(" ") and "\t" in line]
+        self.assertGreater(len(instructions), 20)
+        # Size and segment prefixes the 8086 lacks, two-byte opcodes, and the
+        # 80186's additions (push immediate, shifts by an immediate,
+        # pusha/popa, bound, ins/outs, imul immediate, enter/leave).
+        newer = {0x66, 0x67, 0x64, 0x65, 0x0F, 0x68, 0x6A, 0xC0, 0xC1, 0x60, 0x61, 0x62, 0x69,
+                 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC8, 0xC9}
+        for fields in instructions:
+            first_byte = int(fields[1].split()[0], 16)
+            self.assertNotIn(first_byte, newer, fields)
 
 
 def level8(v):

@@ -6,7 +6,9 @@
 
 namespace vga {
 
-// The DAC's write side: an entry's index, then its red, green and blue.
+// The DAC: an entry's index on the write or read side, then its red, green
+// and blue through the data port, the index stepping on after each blue.
+constexpr uint16_t DAC_READ_INDEX = 0x3C7;
 constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t DAC_DATA = 0x3C9;
 

@@ -38,7 +38,28 @@ inline uint16_t parse_hex(const char* text) {
     return value;
 }
 
-// DOS 3Ch, 40h and 3Eh: a file built up in memory and written at once.
+// DOS 3Ch: a new, empty file; the handle.
+inline uint16_t dos_create(const char* name) {
+    uint16_t handle;
+    asm volatile("int $0x21" : "=a"(handle) : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
+                 : "cc", "memory");
+    return handle;
+}
+
+// DOS 40h.
+inline void dos_write(uint16_t handle, const void* data, uint16_t length) {
+    uint16_t ax;
+    asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x4000}), "b"(handle), "c"(length), "d"(data)
+                 : "cc", "memory");
+}
+
+// DOS 3Eh.
+inline void dos_close(uint16_t handle) {
+    uint16_t ax;
+    asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x3E00}), "b"(handle) : "cc", "memory");
+}
+
+// A file built up in memory and written at once.
 class TextFile {
   public:
     void put(char c) {
@@ -53,17 +74,9 @@ class TextFile {
     }
     void line_end() { put("\r\n"); }
     void save(const char* name) {
-        uint16_t handle;
-        asm volatile("int $0x21"
-                     : "=a"(handle)
-                     : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
-                     : "cc", "memory");
-        uint16_t ax;
-        asm volatile("int $0x21"
-                     : "=a"(ax)
-                     : "a"(uint16_t{0x4000}), "b"(handle), "c"(length_), "d"(buffer_)
-                     : "cc", "memory");
-        asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x3E00}), "b"(handle) : "cc", "memory");
+        const uint16_t handle = dos_create(name);
+        dos_write(handle, buffer_, length_);
+        dos_close(handle);
     }
 
   private:

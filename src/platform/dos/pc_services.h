@@ -19,12 +19,19 @@ constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t BDA_TICK_COUNT = 0x006C;
 constexpr uint16_t BDA_ROWS_MINUS_ONE = 0x0084;
 
-// The one interrupt whose number is passed around rather than spelt out in
-// a service's assembly.
+// The interrupts whose numbers are passed around rather than spelt out in a
+// service's assembly.
 constexpr uint8_t INT_CTRL_BREAK = 0x1B;
+constexpr uint8_t INT_CTRL_C = 0x23;
 
 inline void port_out(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "d"(port));
+}
+
+inline uint8_t port_in(uint16_t port) {
+    uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
+    return value;
 }
 
 // Video BIOS 00h. Bit 7 of the mode keeps the screen's contents.

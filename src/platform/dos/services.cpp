@@ -38,7 +38,14 @@ void console_flush_keyboard() {
 // between any two instructions of the demo, with any DS, so it addresses
 // the flag through CS and touches nothing else. Plain 16-bit code, hence
 // the explicit 16-bit return.
+//
+// Interrupt 23h, called by DOS when it finds Ctrl-C waiting (with BREAK ON,
+// on most of its services). DOS's own handler would end the program on the
+// spot, before 1Bh is given back; a Ctrl-C that is the demo's ending key
+// stays in the buffer through the exit, so the run ignores it: returning
+// lets the DOS service go on. DOS restores 23h from the PSP at the exit.
 extern "C" void ctrl_break_handler();
+extern "C" void ctrl_c_handler();
 asm(R"(
     .pushsection .text
     .code16
@@ -46,9 +53,20 @@ asm(R"(
 ctrl_break_handler:
     movb $1, %cs:break_flag
     iretw
+    .globl ctrl_c_handler
+ctrl_c_handler:
+    iretw
     .code16gcc
     .popsection
 )");
+
+namespace {
+
+dos::FarPointer own_address(void (*handler)()) {
+    return {static_cast<uint16_t>(reinterpret_cast<uint32_t>(handler)), dos::own_segment()};
+}
+
+}  // namespace
 
 void console_end(uint8_t code) {
     dos::dos_set_vector(dos::INT_CTRL_BREAK, previous_ctrl_break);
@@ -66,9 +84,8 @@ void init_console() {
     text_attribute = (dos::bios_read_char_attribute(state.page) >> 8) & ~ATTRIBUTE_BLINK;
     break_flag = 0;
     previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
-    dos::dos_set_vector(dos::INT_CTRL_BREAK,
-                        {static_cast<uint16_t>(reinterpret_cast<uint32_t>(&ctrl_break_handler)),
-                         dos::own_segment()});
+    dos::dos_set_vector(dos::INT_CTRL_C, own_address(ctrl_c_handler));
+    dos::dos_set_vector(dos::INT_CTRL_BREAK, own_address(ctrl_break_handler));
 }
 
 void set_video_mode(uint8_t mode) { dos::bios_set_video_mode(mode); }
@@ -99,11 +116,6 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 void restore_text_mode() {
     dos::bios_set_video_mode(noted_mode);
     if (noted_more_than_25_rows) dos::bios_load_8x8_font();
-}
-
-TimeOfDay read_time_of_day() {
-    const dos::DosTime t = dos::dos_get_time();
-    return {t.hours, t.minutes, t.seconds, t.hundredths};
 }
 
 // Entered from the start-up code.

@@ -1,0 +1,73 @@
+// FRMDUMP HH:MM:SS.hh N FILE: the demo with its clock fixed at the time given
+// and, in place of the keyboard, a frame counter: after frame N it writes the
+// 64,000 visible bytes of A000:0000 and the DAC's 768 levels, read back
+// through its ports, to FILE, then ends as after a key. What a test holds
+// against starfield-capture --raw. Arguments it cannot read leave the clock
+// at midnight, N at 1 and FILE FRAME.RAW.
+#include "helper.h"
+#include "platform.h"
+#include "vga.h"
+
+namespace {
+
+TimeOfDay clock{};
+uint32_t last_frame = 1;
+char file_name[16] = "FRAME.RAW";
+uint32_t frames;
+
+// The command tail's words, split on blanks, in place.
+void read_arguments() {
+    char* psp_tail;
+    asm("movl $0x80, %0" : "=r"(psp_tail));
+    const auto length = static_cast<uint8_t>(psp_tail[0]);
+    char* words[3] = {};
+    int count = 0;
+    for (int i = 1; i <= length && count < 3; ++i) {
+        if (psp_tail[i] == ' ' || psp_tail[i] == '\r') continue;
+        words[count++] = &psp_tail[i];
+        while (i <= length && psp_tail[i] != ' ' && psp_tail[i] != '\r') ++i;
+        psp_tail[i] = '\0';
+    }
+    if (words[0] != nullptr) {
+        size_t n = 0;
+        while (words[0][n] != '\0') ++n;
+        parse_time_of_day(words[0], n, clock);
+    }
+    if (words[1] != nullptr) {
+        uint32_t n = 0;
+        for (const char* d = words[1]; *d >= '0' && *d <= '9'; ++d) n = n * 10 + (*d - '0');
+        if (n > 0) last_frame = n;
+    }
+    if (words[2] != nullptr) {
+        int i = 0;
+        for (; words[2][i] != '\0' && i < 15; ++i) file_name[i] = words[2][i];
+        file_name[i] = '\0';
+    }
+}
+
+void write_frame() {
+    const uint16_t file = helper::dos_create(file_name);
+    static uint8_t chunk[4000];
+    for (uint16_t at = 0; at < VISIBLE_WINDOW_BYTES; at += sizeof chunk) {
+        for (uint16_t i = 0; i < sizeof chunk; ++i) chunk[i] = window_read(at + i);
+        helper::dos_write(file, chunk, sizeof chunk);
+    }
+    dos::port_out(vga::DAC_READ_INDEX, 0);
+    for (int i = 0; i < 768; ++i) chunk[i] = dos::port_in(vga::DAC_DATA);
+    helper::dos_write(file, chunk, 768);
+    helper::dos_close(file);
+}
+
+}  // namespace
+
+// Read once, right after the switch to mode 13h and before the first frame.
+TimeOfDay read_time_of_day() {
+    read_arguments();
+    return clock;
+}
+
+bool key_waiting() {
+    if (++frames < last_frame) return false;
+    write_frame();
+    return true;
+}
