@@ -312,8 +312,18 @@ class Desktop(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 2.5)
         self.assertEqual(run.output, CLEAR + CREDIT)
 
-    def test_no_display_one_line_status_1_terminal_untouched(self):
-        run = self.start(display=False)
+    def test_no_display_and_no_terminal_one_line_status_1(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        r = subprocess.run([STARFIELD], stdin=subprocess.DEVNULL, capture_output=True,
+                           start_new_session=True, env=env, timeout=20)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+        self.assertIn(b"no display is named", r.stderr)
+        self.assertEqual(r.stdout, b"")
+
+    def test_window_asked_for_without_a_display_one_line_status_1(self):
+        run = self.start({"STARFIELD_DISPLAY": "window"}, display=False)
         self.assertEqual(run.wait(), 1)
         self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
         self.assertIn("starfield: cannot open a display", run.stderr)
@@ -322,7 +332,9 @@ class Desktop(unittest.TestCase):
 
     def test_unusable_settings_are_refused_before_any_window(self):
         cases = [("STARFIELD_SPEED", "fast"), ("STARFIELD_SPEED", "-5"),
-                 ("STARFIELD_ASPECT", "wide"), ("STARFIELD_FULLSCREEN", "yes")]
+                 ("STARFIELD_SPEED", "1e-9"), ("STARFIELD_ASPECT", "wide"),
+                 ("STARFIELD_FULLSCREEN", "yes"), ("STARFIELD_DISPLAY", "screen"),
+                 ("STARFIELD_TERMINAL_GRAPHICS", "ascii")]
         for name, value in cases:
             with self.subTest(setting=name, value=value):
                 run = self.start({name: value})

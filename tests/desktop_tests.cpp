@@ -88,6 +88,9 @@ TEST(Settings, ReadsTheEnvironment) {
         {{{"STARFIELD_ASPECT", "wide"}}, 0, false, false, "STARFIELD_ASPECT=wide"},
         {{{"STARFIELD_FULLSCREEN", "yes"}}, 0, false, false, "STARFIELD_FULLSCREEN=yes"},
         {{{"STARFIELD_FPS", "on"}}, 0, false, false, "STARFIELD_FPS=on"},
+        {{{"STARFIELD_DISPLAY", "screen"}}, 0, false, false, "STARFIELD_DISPLAY=screen"},
+        {{{"STARFIELD_TERMINAL_GRAPHICS", "ascii"}}, 0, false, false,
+         "STARFIELD_TERMINAL_GRAPHICS=ascii"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -106,6 +109,63 @@ TEST(Settings, ReadsTheEnvironment) {
         EXPECT_DOUBLE_EQ(s.frames_per_second, c.fps) << context;
         EXPECT_EQ(s.square_pixels, c.square) << context;
         EXPECT_EQ(s.fullscreen, c.fullscreen) << context;
+    }
+}
+
+TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
+    using desktop::ColourDepth;
+    using desktop::Display;
+    using desktop::TerminalGraphics;
+    struct Case {
+        std::map<std::string, std::string> env;
+        Display display;
+        TerminalGraphics graphics;
+        ColourDepth colours;
+    };
+    const auto symbols = TerminalGraphics::symbols;
+    const Case cases[] = {
+        {{}, Display::terminal, symbols, ColourDepth::ansi_16},
+        {{{"DISPLAY", ":0"}}, Display::window, symbols, ColourDepth::ansi_16},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, Display::window, symbols, ColourDepth::ansi_16},
+        {{{"DISPLAY", ":0"}, {"STARFIELD_DISPLAY", "terminal"}}, Display::terminal, symbols,
+         ColourDepth::ansi_16},
+        {{{"STARFIELD_DISPLAY", "window"}}, Display::window, symbols, ColourDepth::ansi_16},
+        {{{"TERM", "xterm-256color"}}, Display::terminal, symbols, ColourDepth::palette_256},
+        {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, Display::terminal, symbols,
+         ColourDepth::true_colour},
+        {{{"COLORTERM", "24bit"}}, Display::terminal, symbols, ColourDepth::true_colour},
+        {{{"TERM", "xterm-kitty"}}, Display::terminal, TerminalGraphics::kitty,
+         ColourDepth::ansi_16},
+        {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "xterm-256color"}}, Display::terminal,
+         TerminalGraphics::kitty, ColourDepth::palette_256},
+        {{{"TERM_PROGRAM", "WezTerm"}}, Display::terminal, TerminalGraphics::kitty,
+         ColourDepth::ansi_16},
+        // A multiplexer between us and kitty passes no graphics on.
+        {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "tmux-256color"}}, Display::terminal, symbols,
+         ColourDepth::palette_256},
+        {{{"TERM", "foot"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
+        {{{"TERM", "mlterm"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
+        {{{"TERM", "xterm-kitty"}, {"STARFIELD_TERMINAL_GRAPHICS", "symbols"}}, Display::terminal,
+         symbols, ColourDepth::ansi_16},
+        {{{"STARFIELD_TERMINAL_GRAPHICS", "sixel"}}, Display::terminal, TerminalGraphics::sixel,
+         ColourDepth::ansi_16},
+        {{{"STARFIELD_TERMINAL_GRAPHICS", "kitty"}}, Display::terminal, TerminalGraphics::kitty,
+         ColourDepth::ansi_16},
+    };
+    for (const Case& c : cases) {
+        std::string context;
+        for (const auto& [name, value] : c.env) context += name + "=" + value + " ";
+        std::string error;
+        const desktop::Settings s = desktop::read_settings(
+            [&c](const char* name) -> const char* {
+                const auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+            },
+            error);
+        EXPECT_EQ(error, "") << context;
+        EXPECT_EQ(s.display, c.display) << context;
+        EXPECT_EQ(s.terminal_graphics, c.graphics) << context;
+        EXPECT_EQ(s.colour_depth, c.colours) << context;
     }
 }
 

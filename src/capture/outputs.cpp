@@ -1,7 +1,6 @@
 #include "outputs.h"
 
 #include <cgif.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform.h"
+#include "png_image.h"
 #include "rgb.h"
 
 namespace capture {
@@ -157,42 +158,20 @@ void GifWriter::finish() {
 
 void write_png(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac, int block_width,
                int block_height) {
-    const std::string& path = file.path();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        fail(path, "out of memory");
-    }
-    const auto width = static_cast<png_uint_32>(vga::SCREEN_WIDTH * block_width);
-    const auto height = static_cast<png_uint_32>(vga::SCREEN_HEIGHT * block_height);
-    const std::vector<uint8_t> rgb = rgb_palette(dac);
-    std::vector<png_color> colours;
-    for (size_t i = 0; i < rgb.size(); i += 3) colours.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
-    std::vector<uint8_t> row(width);
-    // libpng reports errors by longjmp to here; nothing above owns anything
-    // that it would skip.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fail(path, "error writing PNG data");
-    }
-    png_init_io(png, file.stream());
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    // Pixels per unit across and down: a pixel 5 wide by 6 high (4:3 over
-    // 320 x 200) has 6 across for every 5 down.
-    const bool square = block_width * 6 == block_height * 5;
-    png_set_pHYs(png, info, square ? 1 : 6, square ? 1 : 5, PNG_RESOLUTION_UNKNOWN);
-    png_write_info(png, info);
-    for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
-            std::memset(&row[static_cast<size_t>(x * block_width)],
-                        window[y * vga::SCREEN_WIDTH + x], static_cast<size_t>(block_width));
-        for (int k = 0; k < block_height; ++k) png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    std::optional<OutputError> error;
+    const bool done = front_end::encode_png(
+        window, dac, block_width, block_height, front_end::PngEffort::small,
+        [&](const uint8_t* data, size_t bytes) {
+            try {
+                file.write(data, bytes);
+                return true;
+            } catch (const OutputError& e) {
+                error = e;
+                return false;
+            }
+        });
+    if (error) throw *error;
+    if (!done) fail(file.path(), "error writing PNG data");
 }
 
 void write_raw(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac) {

@@ -16,6 +16,7 @@
 #include "rgb.h"
 #include "settings.h"
 #include "terminal.h"
+#include "terminal_screen.h"
 
 namespace desktop {
 
@@ -79,7 +80,7 @@ class TerminalWatcher {
         for (;;) {
             // A typed byte stays unread, so once seen it is not watched for
             // again: the terminal gives the run one keystroke at most.
-            if (terminal::wait(watch_input)) watch_input = false;
+            if (terminal::wait(watch_input, -1) == terminal::Wakeup::typed) watch_input = false;
             if (stopping_) return;
             SDL_Event event{};
             event.type = event_type_;
@@ -253,18 +254,6 @@ void Shell::end_of_frame(pc::Machine& m) {
     }
 }
 
-bool is_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-// SDL falls back to drawing off-screen when no window system answers; a
-// demo nobody can see is no use, so without a display named in the
-// environment (or a video driver chosen explicitly) there is none.
-bool display_named() {
-    return is_set("DISPLAY") || is_set("WAYLAND_DISPLAY") || is_set("SDL_VIDEODRIVER");
-}
-
 }  // namespace
 
 int run() {
@@ -275,7 +264,8 @@ int run() {
         return 2;
     }
 
-    if (!display_named()) {
+    if (settings.display == Display::terminal) return run_in_terminal(settings);
+    if (!display_named(std::getenv)) {
         std::fprintf(
             stderr,
             "starfield: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
@@ -306,8 +296,9 @@ int run() {
 
         pc::Machine& m = pc::machine();
         m.reset();
-        m.on_text_mode_set = [&] {
-            terminal::write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
+        m.on_mode_set = [](const pc::Machine& machine) {
+            if (vga::is_text_mode(machine.mode))
+                terminal::write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
         };
         m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
         m.on_keyboard_flush = [] { terminal::discard_input(); };

@@ -7,6 +7,14 @@
 
 namespace desktop {
 
+bool display_named(const std::function<const char*(const char*)>& lookup) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = lookup(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
 Settings read_settings(const std::function<const char*(const char*)>& lookup, std::string& error) {
     Settings s;
     error.clear();
@@ -32,6 +40,58 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
             return s;
         }
     }
+    const auto is_set = [&lookup](const char* name) {
+        const char* value = lookup(name);
+        return value != nullptr && *value != '\0';
+    };
+    const auto value_of = [&lookup](const char* name) -> std::string {
+        const char* value = lookup(name);
+        return value != nullptr ? value : "";
+    };
+
+    s.display = display_named(lookup) ? Display::window : Display::terminal;
+    if (const std::string display = value_of("STARFIELD_DISPLAY"); !display.empty()) {
+        if (display == "window") {
+            s.display = Display::window;
+        } else if (display == "terminal") {
+            s.display = Display::terminal;
+        } else {
+            error = "STARFIELD_DISPLAY=" + display +
+                    " is not a display: give window or terminal (the default without a display)";
+            return s;
+        }
+    }
+
+    // Terminals that speak the kitty graphics protocol say so in these; a
+    // multiplexer between us and them (TERM screen or tmux) would not pass
+    // it on, and gets symbols.
+    const std::string term = value_of("TERM"), program = value_of("TERM_PROGRAM");
+    const bool multiplexed = term.starts_with("screen") || term.starts_with("tmux");
+    if (!multiplexed && (is_set("KITTY_WINDOW_ID") || term == "xterm-kitty" ||
+                         program == "WezTerm" || program == "ghostty"))
+        s.terminal_graphics = TerminalGraphics::kitty;
+    else if (!multiplexed && (term == "foot" || term.starts_with("foot-") || term == "mlterm" ||
+                              term.find("sixel") != std::string::npos))
+        s.terminal_graphics = TerminalGraphics::sixel;
+    if (const std::string graphics = value_of("STARFIELD_TERMINAL_GRAPHICS"); !graphics.empty()) {
+        if (graphics == "symbols") {
+            s.terminal_graphics = TerminalGraphics::symbols;
+        } else if (graphics == "kitty") {
+            s.terminal_graphics = TerminalGraphics::kitty;
+        } else if (graphics == "sixel") {
+            s.terminal_graphics = TerminalGraphics::sixel;
+        } else {
+            error = "STARFIELD_TERMINAL_GRAPHICS=" + graphics +
+                    " is not a kind of terminal graphics: give symbols, kitty or sixel";
+            return s;
+        }
+    }
+    const std::string colours = value_of("COLORTERM");
+    if (colours == "truecolor" || colours == "24bit")
+        s.colour_depth = ColourDepth::true_colour;
+    else if (term.find("256color") != std::string::npos)
+        s.colour_depth = ColourDepth::palette_256;
+
     for (const auto& [name, flag] : {std::pair{"STARFIELD_FULLSCREEN", &s.fullscreen},
                                      std::pair{"STARFIELD_FPS", &s.report_frame_rate}}) {
         const char* value = lookup(name);

@@ -14,17 +14,38 @@ namespace desktop {
 constexpr double MIN_FRAMES_PER_SECOND = 0.01;
 constexpr double MAX_FRAMES_PER_SECOND = 1e6;
 
+// Where the PC's screen is: a window, or the terminal for both modes.
+enum class Display { window, terminal };
+// How the terminal shows the graphics mode.
+enum class TerminalGraphics { symbols, kitty, sixel };
+// The colours a terminal's text can have.
+enum class ColourDepth { true_colour, palette_256, ansi_16 };
+
 struct Settings {
     double frames_per_second = vga::REFRESH_HZ;  // 0: as fast as the host goes
     bool square_pixels = false;                  // else 4:3
     bool fullscreen = false;
     bool report_frame_rate = false;  // frames drawn and per second, on stderr at the end
+    Display display = Display::window;
+    TerminalGraphics terminal_graphics = TerminalGraphics::symbols;
+    ColourDepth colour_depth = ColourDepth::ansi_16;
 };
 
-// Reads STARFIELD_SPEED, STARFIELD_ASPECT, STARFIELD_FULLSCREEN and
-// STARFIELD_FPS through `lookup` (getenv, or a table in tests), which gives
-// null for a setting that is not there. An unusable value gives the defaults
-// and, in `error`, a one-line message naming the setting and what it accepts.
+// Whether `lookup` names a display: DISPLAY, WAYLAND_DISPLAY, or a video
+// driver chosen outright (SDL_VIDEODRIVER). SDL falls back to drawing
+// off-screen when no window system answers; a demo nobody can see is no
+// use, so without one of these there is no window.
+bool display_named(const std::function<const char*(const char* name)>& lookup);
+
+// Reads STARFIELD_SPEED, STARFIELD_ASPECT, STARFIELD_FULLSCREEN,
+// STARFIELD_FPS, STARFIELD_DISPLAY and STARFIELD_TERMINAL_GRAPHICS through
+// `lookup` (getenv, or a table in tests), which gives null for a variable
+// that is not there. Where those leave it open, the display is a window when
+// one is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), the terminal
+// otherwise, and what the terminal can show comes from TERM, TERM_PROGRAM,
+// KITTY_WINDOW_ID and COLORTERM, as terminal graphics tools read them. An
+// unusable value gives the defaults and, in `error`, a one-line message
+// naming the setting and what it accepts.
 Settings read_settings(const std::function<const char*(const char* name)>& lookup,
                        std::string& error);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,10 +23,41 @@ termios saved_settings;
 termios run_settings;
 volatile std::sig_atomic_t saved_valid = 0;
 volatile std::sig_atomic_t run_mode_active = 0;
+volatile std::sig_atomic_t graphics_active = 0;
+const char* graphics_leave_extra = "";
+
+constexpr char ENTER_GRAPHICS[] = "\033[?1049h\033[?25l\033[0m";
+constexpr char LEAVE_GRAPHICS[] = "\033[0m\033[?1049l\033[?25h";
+
+// Async-signal-safe: only write(2).
+void write_all(const char* text, size_t length) {
+    while (fd >= 0 && length > 0) {
+        const ssize_t n = ::write(fd, text, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a terminal that is gone takes nothing more
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void write_text(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0') ++length;
+    write_all(text, length);
+}
+
+void write_enter_graphics() { write_all(ENTER_GRAPHICS, sizeof ENTER_GRAPHICS - 1); }
+
+void write_leave_graphics() {
+    write_text(graphics_leave_extra);
+    write_all(LEAVE_GRAPHICS, sizeof LEAVE_GRAPHICS - 1);
+}
 // wake()'s self-pipe: the read end is polled by wait().
 int wake_pipe[2] = {-1, -1};
 
+// Every way out comes here: the settings, and the normal screen.
 void restore_saved() {
+    if (graphics_active) write_leave_graphics();
     if (saved_valid) tcsetattr(fd, TCSANOW, &saved_settings);
 }
 
@@ -36,6 +68,11 @@ void on_interrupt(int) {
 
 void on_terminate(int signal_number) {
     pending_signals.terminate = signal_number;
+    wake();
+}
+
+void on_resize(int) {
+    pending_signals.redraw = 1;
     wake();
 }
 
@@ -51,6 +88,11 @@ void on_stop(int signal_number) {
 void on_continue(int) {
     const int saved_errno = errno;
     if (saved_valid && run_mode_active) tcsetattr(fd, TCSANOW, &run_settings);
+    if (graphics_active) {
+        write_enter_graphics();
+        pending_signals.redraw = 1;
+        wake();
+    }
     signal(SIGTSTP, on_stop);
     errno = saved_errno;
 }
@@ -77,6 +119,7 @@ void install_signal_handlers() {
     handle(SIGINT, on_interrupt);
     handle(SIGTERM, on_terminate);
     handle(SIGHUP, on_terminate);
+    handle(SIGWINCH, on_resize);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
     for (int fatal : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
@@ -119,6 +162,26 @@ void restore() {
     restore_saved();
 }
 
+void enter_graphics_screen(const char* leave_extra) {
+    if (fd < 0) return;
+    graphics_leave_extra = leave_extra;
+    write_enter_graphics();
+    graphics_active = 1;
+}
+
+void leave_graphics_screen() {
+    if (!graphics_active) return;
+    graphics_active = 0;
+    write_leave_graphics();
+}
+
+bool window_size(WindowSize& size) {
+    winsize w{};
+    if (fd < 0 || ioctl(fd, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    size = {w.ws_col, w.ws_row, w.ws_xpixel, w.ws_ypixel};
+    return true;
+}
+
 bool input_waiting() {
     if (fd < 0) return false;
     pollfd p{fd, POLLIN, 0};
@@ -129,32 +192,27 @@ void discard_input() {
     if (fd >= 0) tcflush(fd, TCIFLUSH);
 }
 
-void write(const char* text, unsigned long length) {
-    while (fd >= 0 && length > 0) {
-        const ssize_t n = ::write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a terminal that is gone takes nothing more
-        text += n;
-        length -= static_cast<unsigned long>(n);
-    }
-}
+void write(const char* text, unsigned long length) { write_all(text, length); }
 
-bool wait(bool watch_input) {
+Wakeup wait(bool watch_input, int timeout_ms) {
     for (;;) {
         pollfd p[2] = {{wake_pipe[0], POLLIN, 0}, {watch_input ? fd : -1, POLLIN, 0}};
-        if (poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;  // the handler has written to the pipe
-            return false;
+        const int ready = poll(p, 2, timeout_ms);
+        if (ready == 0) return Wakeup::timed_out;
+        if (ready < 0) {
+            // A signal: its handler has written to the pipe.
+            if (errno == EINTR) continue;
+            return Wakeup::woken;
         }
         if (p[0].revents != 0) {
             char drained[64];
             while (read(wake_pipe[0], drained, sizeof drained) > 0) {
             }
-            return false;
+            return Wakeup::woken;
         }
         // A typed byte, or a terminal that hung up: either way there is
         // nothing more to watch it for.
-        if (p[1].revents != 0) return true;
+        if (p[1].revents != 0) return Wakeup::typed;
     }
 }
 

@@ -14,13 +14,17 @@ namespace desktop::terminal {
 struct PendingSignals {
     volatile std::sig_atomic_t interrupt = 0;  // SIGINT: Ctrl-C, a Ctrl-Break
     volatile std::sig_atomic_t terminate = 0;  // SIGTERM or SIGHUP: its number
+    // SIGWINCH, or SIGCONT after a stop: the terminal's picture must be
+    // fitted and drawn anew.
+    volatile std::sig_atomic_t redraw = 0;
 };
 extern PendingSignals pending_signals;
 
-// Installs the handlers for SIGINT, SIGTERM and SIGHUP (each also wakes
-// wait()), and makes sure the terminal's settings come back on every other
-// way out: stopped (Ctrl-Z, taken again on resume), killed by a fatal or
-// quit signal, or exit() from a library. Call once, before open().
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGWINCH (each also
+// wakes wait()), and makes sure the terminal's settings, and its normal
+// screen while the graphics screen is on, come back on every other way out:
+// stopped (Ctrl-Z, taken again on resume), killed by a fatal or quit signal,
+// or exit() from a library. Call once, before open().
 void install_signal_handlers();
 
 // Opens the controlling terminal; false when there is none, and then every
@@ -35,6 +39,23 @@ void enter_run_mode();
 // The settings found at open(). Safe to call more than once.
 void restore();
 
+// The terminal as the PC's graphics screen: the alternate screen, cursor
+// hidden, colours reset. `leave_extra` (a string that outlives the screen)
+// is written before the way back, to clear what only some terminals keep,
+// such as images. Every way out leaves the graphics screen.
+void enter_graphics_screen(const char* leave_extra);
+// Back to the normal screen with the cursor shown and colours reset. Does
+// nothing when the graphics screen is not on.
+void leave_graphics_screen();
+
+// The terminal's size in cells and, where the terminal reports it, in
+// pixels (else 0). False when it cannot be read.
+struct WindowSize {
+    int columns = 0, rows = 0;
+    int width_px = 0, height_px = 0;
+};
+bool window_size(WindowSize& size);
+
 // Whether a typed byte waits, without reading it.
 bool input_waiting();
 // Discards typed bytes not yet read.
@@ -42,9 +63,10 @@ void discard_input();
 void write(const char* text, unsigned long length);
 
 // Blocks until a byte is typed (only when `watch_input`; the byte stays
-// unread, so a caller that has seen it stops watching) or until wake() is
-// called. Returns true for a typed byte. Meant for one watcher thread.
-bool wait(bool watch_input);
+// unread, so a caller that has seen it stops watching), until wake() is
+// called, or for timeout_ms (-1: no limit). Meant for one waiting thread.
+enum class Wakeup { typed, woken, timed_out };
+Wakeup wait(bool watch_input, int timeout_ms);
 // Ends a wait() in progress, or the next one. Async-signal-safe.
 void wake();
 

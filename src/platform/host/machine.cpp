@@ -57,10 +57,10 @@ void Machine::set_mode(uint8_t mode_number) {
     dac = default_vga_palette();
     if (vga::is_text_mode(mode)) {
         if (!keep) clear_text(0, TEXT_ROWS_8X8, DEFAULT_TEXT_ATTRIBUTE);
-        if (on_text_mode_set) on_text_mode_set();
     } else if (!keep && mode == vga::MODE_320X200_256) {
         std::memset(video_memory, 0, sizeof video_memory);
     }
+    if (on_mode_set) on_mode_set(*this);
 }
 
 void Machine::load_8x8_font() {

@@ -96,8 +96,9 @@ struct Machine {
     std::function<void(Machine&)> on_frame_end;
     // Called for every character written to the text screen (CR and LF too).
     std::function<void(char)> on_text_output;
-    // Called after every switch into a text mode (screen cleared, cursor home).
-    std::function<void()> on_text_mode_set;
+    // Called after every mode switch, with `mode` the new mode (a text mode:
+    // screen cleared unless kept, cursor home; mode 13h: window cleared).
+    std::function<void(const Machine&)> on_mode_set;
     // Called whenever the keyboard buffer is emptied.
     std::function<void()> on_keyboard_flush;
 

@@ -1,0 +1,526 @@
+#include "terminal_picture.h"
+
+#include <sixel.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "png_image.h"
+#include "rgb.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr int SOURCE_PIXELS = vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT;
+constexpr uint32_t BLACK = 0x000000;
+constexpr char CLEAR_IN_BLACK[] = "\033[0;40m\033[2J";
+
+// A DAC entry as 0xRRGGBB.
+uint32_t rgb_of(const pc::DacColor& c) { return pc::dac_to_argb(c.red, c.green, c.blue) & 0xFFFFFF; }
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+// Cursor to a 0-based cell.
+void move_to(std::string& out, int row, int column) {
+    out += "\033[";
+    append_number(out, row + 1);
+    out += ';';
+    append_number(out, column + 1);
+    out += 'H';
+}
+
+// Whether a window and a palette differ from the copies kept of them, which
+// are then brought up to date.
+bool changed(const uint8_t* window, const pc::DacPalette& dac, std::vector<uint8_t>& shown_window,
+             pc::DacPalette& shown_dac) {
+    if (std::memcmp(window, shown_window.data(), SOURCE_PIXELS) == 0 && dac == shown_dac)
+        return false;
+    std::memcpy(shown_window.data(), window, SOURCE_PIXELS);
+    shown_dac = dac;
+    return true;
+}
+
+// ----- symbols -------------------------------------------------------------
+
+// Quadrant glyphs by mask: bit 0 upper left, 1 upper right, 2 lower left,
+// 3 lower right; a set bit shows the foreground.
+constexpr std::array<const char*, 16> QUADRANT_GLYPHS = {
+    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
+    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+static_assert(QUADRANT_GLYPHS[0][0] == ' ' && QUADRANT_GLYPHS[0][1] == '\0',
+              "no quadrant lit is a blank");
+constexpr uint8_t ALL_QUADRANTS = 15;
+
+// The xterm 256-colour cube's levels.
+constexpr std::array<int, 6> CUBE_LEVELS = {0, 95, 135, 175, 215, 255};
+// The 16 colours of a terminal, as the PC's text modes show them.
+constexpr std::array<uint32_t, 16> ANSI_COLOURS = {
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+
+int distance(uint32_t a, uint32_t b) {
+    const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
+    const int dg = static_cast<int>(a >> 8 & 0xFF) - static_cast<int>(b >> 8 & 0xFF);
+    const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    return dr * dr + dg * dg + db * db;
+}
+
+int nearest_cube_level(int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (std::abs(CUBE_LEVELS[i] - v) < std::abs(CUBE_LEVELS[best] - v)) best = i;
+    return best;
+}
+
+// The SGR parameters that select `rgb` as the foreground (or background)
+// at `depth`.
+std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) {
+    const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    switch (depth) {
+        case ColourDepth::true_colour:
+            return std::string(background ? "48;2;" : "38;2;") + std::to_string(r) + ';' +
+                   std::to_string(g) + ';' + std::to_string(b);
+        case ColourDepth::palette_256: {
+            const int cr = nearest_cube_level(r), cg = nearest_cube_level(g),
+                      cb = nearest_cube_level(b);
+            int index = 16 + 36 * cr + 6 * cg + cb;
+            const uint32_t cube = static_cast<uint32_t>(CUBE_LEVELS[cr] << 16 |
+                                                        CUBE_LEVELS[cg] << 8 | CUBE_LEVELS[cb]);
+            const int grey_step = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
+            const auto grey_level = static_cast<uint32_t>(8 + 10 * grey_step);
+            if (distance(rgb, grey_level * 0x010101u) < distance(rgb, cube))
+                index = 232 + grey_step;
+            return std::string(background ? "48;5;" : "38;5;") + std::to_string(index);
+        }
+        case ColourDepth::ansi_16: {
+            int best = 0;
+            for (int i = 1; i < 16; ++i)
+                if (distance(rgb, ANSI_COLOURS[i]) < distance(rgb, ANSI_COLOURS[best])) best = i;
+            const int base = (background ? 40 : 30) + (best >= 8 ? 60 : 0);
+            return std::to_string(base + best % 8);
+        }
+    }
+    return "";
+}
+
+// Which source pixels one cell's quadrant covers along one axis, and, the
+// other way round, which cells each source pixel reaches.
+struct Axis {
+    std::vector<int> begin, end;           // per half cell: source pixels [begin, end)
+    std::vector<int> first_cell, last_cell;  // per source pixel: cells it reaches
+
+    void plan(int cells, int source) {
+        const int halves = 2 * cells;
+        begin.assign(static_cast<size_t>(halves), 0);
+        end.assign(static_cast<size_t>(halves), 0);
+        first_cell.assign(static_cast<size_t>(source), cells);
+        last_cell.assign(static_cast<size_t>(source), -1);
+        for (int h = 0; h < halves; ++h) {
+            const int b = h * source / halves;
+            const int e = std::max(b + 1, (h + 1) * source / halves);
+            begin[static_cast<size_t>(h)] = b;
+            end[static_cast<size_t>(h)] = e;
+            for (int p = b; p < e; ++p) {
+                first_cell[static_cast<size_t>(p)] = std::min(first_cell[static_cast<size_t>(p)], h / 2);
+                last_cell[static_cast<size_t>(p)] = std::max(last_cell[static_cast<size_t>(p)], h / 2);
+            }
+        }
+    }
+};
+
+class SymbolPainter final : public Painter {
+  public:
+    explicit SymbolPainter(ColourDepth depth) : depth_(depth) {}
+
+    void resize(const CellGrid& grid) override {
+        grid_ = grid;
+        rect_ = fit_picture_in_cells(grid);
+        columns_.plan(rect_.columns, vga::SCREEN_WIDTH);
+        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT);
+        cells_.assign(static_cast<size_t>(rect_.columns * rect_.rows), Cell{});
+        dirty_.assign(cells_.size(), 0);
+        full_ = true;
+    }
+
+    void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) override {
+        if (rect_.columns <= 0 || rect_.rows <= 0) return;
+        const bool palette_changed = full_ || dac != shown_dac_;
+        if (palette_changed) {
+            for (int i = 0; i < 256; ++i) colours_[static_cast<size_t>(i)] = rgb_of(dac[static_cast<size_t>(i)]);
+            std::fill(dirty_.begin(), dirty_.end(), 1);
+        } else {
+            mark_changes(window);
+        }
+        if (full_) {
+            // The letterbox is black whatever the terminal's own background
+            // (and its palette's "black").
+            out += "\033[0;" + colour_parameters(BLACK, depth_, true) + "m\033[2J";
+            cursor_known_ = false;
+            fg_ = UNKNOWN;
+            bg_ = BLACK;
+            // A cleared screen is black cells.
+            std::fill(cells_.begin(), cells_.end(), Cell{});
+        }
+        for (int row = 0; row < rect_.rows; ++row) {
+            for (int column = 0; column < rect_.columns; ++column) {
+                const size_t at = static_cast<size_t>(row * rect_.columns + column);
+                if (!dirty_[at]) continue;
+                dirty_[at] = 0;
+                const Cell cell = cell_at(window, row, column);
+                if (cell == cells_[at]) continue;
+                cells_[at] = cell;
+                emit(out, rect_.row + row, rect_.column + column, cell);
+            }
+        }
+        std::memcpy(shown_window_.data(), window, SOURCE_PIXELS);
+        shown_dac_ = dac;
+        full_ = false;
+    }
+
+  private:
+    static constexpr uint32_t UNKNOWN = 0xFFFFFFFF;
+
+    // What one cell shows: a glyph, and the colours its lit and unlit
+    // quadrants have (an all-lit cell has no background to show, an unlit
+    // one no foreground: those are BLACK here).
+    struct Cell {
+        uint8_t mask = 0;
+        uint32_t fg = BLACK, bg = BLACK;
+        bool operator==(const Cell&) const = default;
+    };
+
+    void mark_changes(const uint8_t* window) {
+        for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
+            const uint8_t* now = window + y * vga::SCREEN_WIDTH;
+            const uint8_t* before = shown_window_.data() + y * vga::SCREEN_WIDTH;
+            if (std::memcmp(now, before, vga::SCREEN_WIDTH) == 0) continue;
+            const int first_row = rows_.first_cell[static_cast<size_t>(y)];
+            const int last_row = rows_.last_cell[static_cast<size_t>(y)];
+            for (int x = 0; x < vga::SCREEN_WIDTH; ++x) {
+                if (now[x] == before[x]) continue;
+                for (int r = first_row; r <= last_row; ++r)
+                    for (int c = columns_.first_cell[static_cast<size_t>(x)];
+                         c <= columns_.last_cell[static_cast<size_t>(x)]; ++c)
+                        dirty_[static_cast<size_t>(r * rect_.columns + c)] = 1;
+            }
+        }
+    }
+
+    // The colour a quadrant shows: the commonest lit colour in its block,
+    // so that a single star's dot is never lost; black when none is lit.
+    uint32_t quadrant_colour(const uint8_t* window, int half_row, int half_column) const {
+        uint32_t seen[8];
+        int counts[8];
+        int kinds = 0;
+        for (int y = rows_.begin[static_cast<size_t>(half_row)];
+             y < rows_.end[static_cast<size_t>(half_row)]; ++y) {
+            for (int x = columns_.begin[static_cast<size_t>(half_column)];
+                 x < columns_.end[static_cast<size_t>(half_column)]; ++x) {
+                const uint32_t colour = colours_[window[y * vga::SCREEN_WIDTH + x]];
+                if (colour == BLACK) continue;
+                int k = 0;
+                while (k < kinds && seen[k] != colour) ++k;
+                if (k == kinds) {
+                    if (kinds == 8) continue;
+                    seen[kinds] = colour;
+                    counts[kinds++] = 0;
+                }
+                ++counts[k];
+            }
+        }
+        if (kinds == 0) return BLACK;
+        int best = 0;
+        for (int k = 1; k < kinds; ++k)
+            if (counts[k] > counts[best]) best = k;
+        return seen[best];
+    }
+
+    // The glyph and two colours closest to the cell's four quadrants: the
+    // two colours that cover most of it, black kept as the background.
+    Cell cell_at(const uint8_t* window, int row, int column) const {
+        uint32_t quadrant[4];
+        for (int q = 0; q < 4; ++q)
+            quadrant[q] = quadrant_colour(window, 2 * row + q / 2, 2 * column + q % 2);
+        uint32_t kinds[4];
+        int counts[4] = {};
+        int n = 0;
+        for (uint32_t colour : quadrant) {
+            int k = 0;
+            while (k < n && kinds[k] != colour) ++k;
+            if (k == n) kinds[n++] = colour;
+            ++counts[k];
+        }
+        if (n == 1) return quadrant[0] == BLACK ? Cell{} : Cell{ALL_QUADRANTS, quadrant[0], BLACK};
+        int first = 0;
+        for (int k = 1; k < n; ++k)
+            if (counts[k] > counts[first]) first = k;
+        int second = first == 0 ? 1 : 0;
+        for (int k = 0; k < n; ++k)
+            if (k != first && counts[k] > counts[second]) second = k;
+        uint32_t fg = kinds[first], bg = kinds[second];
+        for (int k = 0; k < n; ++k)
+            if (kinds[k] == BLACK && k != first && k != second) bg = BLACK;  // black stays
+        if (fg == BLACK) std::swap(fg, bg);
+        Cell cell{0, fg, bg};
+        for (int q = 0; q < 4; ++q) {
+            const bool lit = quadrant[q] == fg ||
+                             (quadrant[q] != bg && distance(quadrant[q], fg) < distance(quadrant[q], bg));
+            if (lit) cell.mask = static_cast<uint8_t>(cell.mask | 1 << q);
+        }
+        if (cell.mask == ALL_QUADRANTS) cell.bg = BLACK;
+        if (cell.mask == 0) cell = Cell{0, BLACK, bg};
+        return cell;
+    }
+
+    void emit(std::string& out, int row, int column, const Cell& cell) {
+        if (!cursor_known_ || row != row_ || column < column_) {
+            move_to(out, row, column);
+        } else if (column > column_) {
+            out += "\033[";
+            if (column - column_ > 1) append_number(out, column - column_);
+            out += 'C';
+        }
+        std::string parameters;
+        const bool shows_fg = cell.mask != 0, shows_bg = cell.mask != ALL_QUADRANTS;
+        if (shows_fg && cell.fg != fg_) {
+            parameters += colour_parameters(cell.fg, depth_, false);
+            fg_ = cell.fg;
+        }
+        if (shows_bg && cell.bg != bg_) {
+            if (!parameters.empty()) parameters += ';';
+            parameters += colour_parameters(cell.bg, depth_, true);
+            bg_ = cell.bg;
+        }
+        if (!parameters.empty()) out += "\033[" + parameters + 'm';
+        out += QUADRANT_GLYPHS[cell.mask];
+        row_ = row;
+        column_ = column + 1;
+        // At the last column the cursor waits to wrap: where it is then
+        // depends on the terminal.
+        cursor_known_ = column_ < grid_.columns;
+    }
+
+    ColourDepth depth_;
+    CellGrid grid_;
+    CellRect rect_;
+    Axis columns_, rows_;
+    std::vector<Cell> cells_;
+    std::vector<uint8_t> dirty_;
+    std::array<uint32_t, 256> colours_{};
+    std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
+    pc::DacPalette shown_dac_{};
+    bool full_ = true;
+    // What the terminal has now.
+    bool cursor_known_ = false;
+    int row_ = 0, column_ = 0;
+    uint32_t fg_ = UNKNOWN, bg_ = UNKNOWN;
+};
+
+// ----- kitty ---------------------------------------------------------------
+
+constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Standard base64, '=' padded. Hand-written: a dozen lines, where the
+// libraries at hand offer none.
+std::string base64(const std::vector<uint8_t>& data) {
+    std::string text;
+    text.reserve((data.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const size_t left = data.size() - i;
+        const uint32_t group = uint32_t{data[i]} << 16 | (left > 1 ? uint32_t{data[i + 1]} << 8 : 0) |
+                               (left > 2 ? data[i + 2] : 0);
+        text += BASE64[group >> 18 & 63];
+        text += BASE64[group >> 12 & 63];
+        text += left > 1 ? BASE64[group >> 6 & 63] : '=';
+        text += left > 2 ? BASE64[group & 63] : '=';
+    }
+    return text;
+}
+
+// The image id this program's frames go under: one, replaced each frame.
+constexpr char KITTY_DELETE_ALL[] = "\033_Ga=d,d=A,q=2\033\\";
+constexpr size_t KITTY_CHUNK = 4096;
+
+class KittyPainter final : public Painter {
+  public:
+    void resize(const CellGrid& grid) override {
+        rect_ = fit_picture_in_cells(grid);
+        full_ = true;
+    }
+
+    void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) override {
+        if (!changed(window, dac, shown_window_, shown_dac_) && !full_) return;
+        if (full_) out += CLEAR_IN_BLACK;
+        full_ = false;
+        png_.clear();
+        if (!front_end::encode_png(window, dac, 1, 1, front_end::PngEffort::fast,
+                                   [this](const uint8_t* data, size_t bytes) {
+                                       png_.insert(png_.end(), data, data + bytes);
+                                       return true;
+                                   }))
+            return;
+        const std::string data = base64(png_);
+        move_to(out, rect_.row, rect_.column);
+        // Transmit and show as image 1, placement 1, over the picture's
+        // cells, quietly (q=2), the cursor left where it is (C=1).
+        for (size_t at = 0; at < data.size(); at += KITTY_CHUNK) {
+            const bool last = at + KITTY_CHUNK >= data.size();
+            out += "\033_G";
+            if (at == 0) {
+                out += "a=T,f=100,i=1,p=1,q=2,C=1,c=" + std::to_string(rect_.columns) +
+                       ",r=" + std::to_string(rect_.rows) + ',';
+            }
+            out += last ? "m=0;" : "m=1;";
+            out.append(data, at, KITTY_CHUNK);
+            out += "\033\\";
+        }
+    }
+
+    const char* leave_sequence() const override { return KITTY_DELETE_ALL; }
+
+  private:
+    CellRect rect_;
+    std::vector<uint8_t> png_;
+    std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
+    pc::DacPalette shown_dac_{};
+    bool full_ = true;
+};
+
+// ----- sixel ---------------------------------------------------------------
+
+int append_to_string(char* data, int size, void* out) {
+    static_cast<std::string*>(out)->append(data, static_cast<size_t>(size));
+    return 0;
+}
+
+// Where the terminal does not report its pixels, a common cell size.
+constexpr int ASSUMED_CELL_WIDTH_PX = 8;
+constexpr int ASSUMED_CELL_HEIGHT_PX = 16;
+
+class SixelPainter final : public Painter {
+  public:
+    SixelPainter() {
+        if (sixel_dither_new(&dither_, 256, nullptr) != SIXEL_OK) dither_ = nullptr;
+        if (sixel_output_new(&output_, append_to_string, &encoded_, nullptr) != SIXEL_OK)
+            output_ = nullptr;
+        if (dither_ != nullptr) sixel_dither_set_pixelformat(dither_, SIXEL_PIXELFORMAT_PAL8);
+    }
+    ~SixelPainter() override {
+        if (dither_ != nullptr) sixel_dither_unref(dither_);
+        if (output_ != nullptr) sixel_output_unref(output_);
+    }
+    SixelPainter(const SixelPainter&) = delete;
+    SixelPainter& operator=(const SixelPainter&) = delete;
+
+    void resize(const CellGrid& grid) override {
+        // A row kept free below the image: a sixel that reaches the last row
+        // scrolls the screen as the cursor moves below it.
+        rect_ = fit_picture_in_cells(grid, 1);
+        const int cell_w = grid.cell_width_px > 0 ? grid.cell_width_px : ASSUMED_CELL_WIDTH_PX;
+        const int cell_h = grid.cell_height_px > 0 ? grid.cell_height_px : ASSUMED_CELL_HEIGHT_PX;
+        scale_x_ = std::max(1, rect_.columns * cell_w / vga::SCREEN_WIDTH);
+        scale_y_ = std::max(1, rect_.rows * cell_h / vga::SCREEN_HEIGHT);
+        // Centred in the cells it is given, to the cell.
+        const int spare_columns =
+            std::max(0, rect_.columns - (vga::SCREEN_WIDTH * scale_x_ + cell_w - 1) / cell_w);
+        const int spare_rows =
+            std::max(0, rect_.rows - (vga::SCREEN_HEIGHT * scale_y_ + cell_h - 1) / cell_h);
+        rect_.column += spare_columns / 2;
+        rect_.row += spare_rows / 2;
+        enlarged_.assign(static_cast<size_t>(SOURCE_PIXELS * scale_x_ * scale_y_), 0);
+        full_ = true;
+    }
+
+    void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) override {
+        if (dither_ == nullptr || output_ == nullptr) return;
+        if (!changed(window, dac, shown_window_, shown_dac_) && !full_) return;
+        if (full_) out += CLEAR_IN_BLACK;
+        full_ = false;
+
+        // The colours in use, each once: few terminals have 256 registers,
+        // and the frame has a few dozen indices but fewer colours.
+        uint8_t palette[256 * 3] = {};
+        int used = 0;
+        std::array<uint8_t, 256> register_for_index{};
+        std::array<bool, 256> index_seen{};
+        for (int i = 0; i < SOURCE_PIXELS; ++i) index_seen[window[i]] = true;
+        for (int index = 0; index < 256; ++index) {
+            if (!index_seen[static_cast<size_t>(index)]) continue;
+            const uint32_t rgb = rgb_of(dac[static_cast<size_t>(index)]);
+            int r = 0;
+            while (r < used && (palette[3 * r] << 16 | palette[3 * r + 1] << 8 | palette[3 * r + 2]) !=
+                                   static_cast<int>(rgb))
+                ++r;
+            if (r == used) {
+                palette[3 * used] = static_cast<uint8_t>(rgb >> 16);
+                palette[3 * used + 1] = static_cast<uint8_t>(rgb >> 8);
+                palette[3 * used + 2] = static_cast<uint8_t>(rgb);
+                ++used;
+            }
+            register_for_index[static_cast<size_t>(index)] = static_cast<uint8_t>(r);
+        }
+        const int width = vga::SCREEN_WIDTH * scale_x_;
+        for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
+            uint8_t* row = &enlarged_[static_cast<size_t>(y * scale_y_ * width)];
+            for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
+                std::memset(row + x * scale_x_, register_for_index[window[y * vga::SCREEN_WIDTH + x]],
+                            static_cast<size_t>(scale_x_));
+            for (int k = 1; k < scale_y_; ++k)
+                std::memcpy(row + k * width, row, static_cast<size_t>(width));
+        }
+        sixel_dither_set_palette(dither_, palette);
+        encoded_.clear();
+        if (sixel_encode(enlarged_.data(), width, vga::SCREEN_HEIGHT * scale_y_, 0, dither_,
+                         output_) != SIXEL_OK)
+            return;
+        move_to(out, rect_.row, rect_.column);
+        out += encoded_;
+    }
+
+  private:
+    sixel_dither_t* dither_ = nullptr;
+    sixel_output_t* output_ = nullptr;
+    std::string encoded_;
+    CellRect rect_;
+    int scale_x_ = 1, scale_y_ = 1;
+    std::vector<uint8_t> enlarged_;
+    std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
+    pc::DacPalette shown_dac_{};
+    bool full_ = true;
+};
+
+}  // namespace
+
+CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows) {
+    const int columns = grid.columns;
+    const int rows = std::max(1, grid.rows - spare_rows);
+    const bool known = grid.cell_width_px > 0 && grid.cell_height_px > 0;
+    const long cell_w = known ? grid.cell_width_px : 1, cell_h = known ? grid.cell_height_px : 2;
+    CellRect r;
+    // Width over height on the screen is 4:3: columns * cell_w * 3 = rows * cell_h * 4.
+    const long wide = (rows * cell_h * 4 + cell_w * 3 / 2) / (cell_w * 3);
+    if (wide <= columns) {
+        r.columns = static_cast<int>(std::max(1L, wide));
+        r.rows = rows;
+    } else {
+        r.columns = columns;
+        r.rows = static_cast<int>(std::max(1L, (columns * cell_w * 3 + cell_h * 2) / (cell_h * 4)));
+        r.rows = std::min(r.rows, rows);
+    }
+    r.column = (columns - r.columns) / 2;
+    r.row = (rows - r.rows) / 2;
+    return r;
+}
+
+std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth) {
+    return std::make_unique<SymbolPainter>(depth);
+}
+
+std::unique_ptr<Painter> make_kitty_painter() { return std::make_unique<KittyPainter>(); }
+
+std::unique_ptr<Painter> make_sixel_painter() { return std::make_unique<SixelPainter>(); }
+
+}  // namespace desktop

@@ -1,0 +1,62 @@
+// The PC's graphics mode drawn in a terminal's cell grid: fitted at 4:3,
+// centred, black around, in one of three ways. Each painter turns a frame
+// into the bytes that bring the terminal from what it showed last to this
+// frame, and nothing when nothing changed. Plain code: no terminal is
+// touched here, so tests can read what would be sent.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "settings.h"
+
+namespace desktop {
+
+// A terminal's grid: cells, and the pixels of one cell where the terminal
+// reports them (0 when it does not; a cell twice as high as wide is assumed).
+struct CellGrid {
+    int columns = 80, rows = 24;
+    int cell_width_px = 0, cell_height_px = 0;
+};
+
+// A rectangle of cells, 0-based.
+struct CellRect {
+    int column = 0, row = 0, columns = 0, rows = 0;
+    bool operator==(const CellRect&) const = default;
+};
+
+// The largest rectangle of whole cells whose shape on the screen is 4:3,
+// centred in the grid (`spare_rows` at the bottom kept free).
+CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows = 0);
+
+class Painter {
+  public:
+    virtual ~Painter() = default;
+    // A new grid, or a screen that lost what it showed: the next paint
+    // clears it and draws all of the picture.
+    virtual void resize(const CellGrid& grid) = 0;
+    // Appends to `out` what brings the screen to this frame (`window`: the
+    // 320 x 200 indices; `dac`: their colours).
+    virtual void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) = 0;
+    // What to send, on the way back to the normal screen, to clear what
+    // this painter leaves that the alternate screen's switch does not.
+    virtual const char* leave_sequence() const { return ""; }
+};
+
+// Block-element glyphs: each cell shows 2 x 2 blocks of source pixels as one
+// of the 16 quadrant glyphs in a foreground and a background colour. Only
+// cells over source pixels that changed are worked out, and only those whose
+// glyph or colours changed are written, with the shortest cursor moves and
+// the colour changes that are needed.
+std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth);
+// The kitty graphics protocol: the frame as an indexed PNG, placed over the
+// picture's cells under one image id, which each frame replaces.
+std::unique_ptr<Painter> make_kitty_painter();
+// Sixel, through libsixel with the DAC as a fixed palette (no quantising),
+// each source pixel enlarged to a whole number of terminal pixels.
+std::unique_ptr<Painter> make_sixel_painter();
+
+}  // namespace desktop

@@ -1,0 +1,146 @@
+#include "terminal_screen.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "frame_scheduler.h"
+#include "machine.h"
+#include "program.h"
+#include "terminal.h"
+#include "terminal_picture.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
+
+double now_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::unique_ptr<Painter> make_painter(const Settings& settings) {
+    switch (settings.terminal_graphics) {
+        case TerminalGraphics::kitty:
+            return make_kitty_painter();
+        case TerminalGraphics::sixel:
+            return make_sixel_painter();
+        case TerminalGraphics::symbols:
+            break;
+    }
+    return make_symbol_painter(settings.colour_depth);
+}
+
+CellGrid current_grid() {
+    CellGrid grid;
+    terminal::WindowSize size;
+    if (terminal::window_size(size)) {
+        grid.columns = size.columns;
+        grid.rows = size.rows;
+        if (size.width_px > 0 && size.height_px > 0) {
+            grid.cell_width_px = size.width_px / size.columns;
+            grid.cell_height_px = size.height_px / size.rows;
+        }
+    }
+    return grid;
+}
+
+// The machine's end of frame with the terminal as its screen: the frame is
+// painted when the display is due (one write, so a slow terminal holds the
+// machine back and frames drop, rather than piling up), a typed byte is a
+// keystroke, and the wait for the next frame sleeps on the terminal.
+class TerminalShell {
+  public:
+    explicit TerminalShell(const Settings& settings)
+        : painter_(make_painter(settings)),
+          scheduler_(settings.frames_per_second, 0, now_s()) {}
+
+    void mode_set(const pc::Machine& m) {
+        if (vga::is_text_mode(m.mode)) {
+            terminal::leave_graphics_screen();
+            terminal::write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
+        } else {
+            terminal::enter_graphics_screen(painter_->leave_sequence());
+            painter_->resize(current_grid());
+        }
+    }
+
+    void end_of_frame(pc::Machine& m) {
+        using terminal::pending_signals;
+        const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
+        if (pending_signals.redraw) {
+            pending_signals.redraw = 0;
+            painter_->resize(current_grid());
+        }
+        if (decision.show) {
+            bytes_.clear();
+            painter_->paint(m.video_memory, m.dac, bytes_);
+            terminal::write(bytes_.data(), bytes_.size());
+        }
+        for (;;) {
+            if (pending_signals.terminate) m.power_off();
+            if (pending_signals.interrupt) {
+                pending_signals.interrupt = 0;
+                m.press_ctrl_break();
+            }
+            if (!terminal_key_taken_ && terminal::input_waiting())
+                terminal_key_taken_ = m.press_key(pc::ENTER_KEYSTROKE);
+            const double left_s = decision.resume_at - now_s();
+            const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
+            if (m.key_available() || wait_ms == 0) break;
+            terminal::wait(!terminal_key_taken_, wait_ms);
+            if (pending_signals.redraw) {
+                // A new size is shown at once, however long the frame.
+                pending_signals.redraw = 0;
+                painter_->resize(current_grid());
+                bytes_.clear();
+                painter_->paint(m.video_memory, m.dac, bytes_);
+                terminal::write(bytes_.data(), bytes_.size());
+            }
+        }
+    }
+
+  private:
+    std::unique_ptr<Painter> painter_;
+    FrameScheduler scheduler_;
+    std::string bytes_;
+    bool terminal_key_taken_ = false;
+};
+
+}  // namespace
+
+int run_in_terminal(const Settings& settings) {
+    terminal::install_signal_handlers();
+    if (!terminal::open()) {
+        std::fprintf(stderr,
+                     "starfield: no screen to show the demo on: no display is named (DISPLAY, "
+                     "WAYLAND_DISPLAY) and there is no terminal\n");
+        return 1;
+    }
+    terminal::enter_run_mode();
+    std::optional<uint8_t> status;
+    {
+        TerminalShell shell(settings);
+        pc::Machine& m = pc::machine();
+        m.reset();
+        m.on_mode_set = [&shell](const pc::Machine& machine) { shell.mode_set(machine); };
+        m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
+        m.on_keyboard_flush = [] { terminal::discard_input(); };
+        m.on_frame_end = [&shell](pc::Machine& machine) { shell.end_of_frame(machine); };
+        const double start_s = now_s();
+        status = m.run(run_program);
+        terminal::leave_graphics_screen();
+        terminal::restore();
+        if (settings.report_frame_rate) {
+            const double seconds = now_s() - start_s;
+            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n",
+                         m.frames_drawn, seconds, m.frames_drawn / seconds);
+        }
+    }
+    return status ? *status : 128 + terminal::pending_signals.terminate;
+}
+
+}  // namespace desktop
