@@ -17,3 +17,5 @@ echo "== desktop under Xvfb"
 bench/desktop.sh build-release
 echo "== capture"
 bench/capture.sh build-release
+echo "== the terminal as the screen"
+bench/terminal.sh build-release

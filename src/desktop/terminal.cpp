@@ -192,7 +192,17 @@ void discard_input() {
     if (fd >= 0) tcflush(fd, TCIFLUSH);
 }
 
-void write(const char* text, unsigned long length) { write_all(text, length); }
+void write(const char* text, unsigned long length) {
+    while (fd >= 0 && length > 0) {
+        const ssize_t n = ::write(fd, text, length);
+        // A terminal that stopped reading (Ctrl-S, a stuck connection) must
+        // not keep the run from ending when it is told to.
+        if (n < 0 && errno == EINTR && !pending_signals.terminate) continue;
+        if (n <= 0) return;  // a terminal that is gone takes nothing more
+        text += n;
+        length -= static_cast<unsigned long>(n);
+    }
+}
 
 Wakeup wait(bool watch_input, int timeout_ms) {
     for (;;) {

@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""The real starfield with no display, in real terminals: a tmux pane, read
+back with capture-pane, and an xterm with sixel under Xvfb, looked at.
+
+Usage: terminal_e2e.py STARFIELD
+"""
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+STARFIELD = None
+QUADRANTS = set("\u2598\u259d\u2580\u2596\u258c\u259e\u259b\u2597\u259a\u2590\u259c\u2584\u2599"
+                "\u259f\u2588")
+
+
+def level8(v):
+    return (v << 2) | (v >> 4)
+
+
+# The logo's bar (shade 6), as the DAC's levels reach a screen.
+BAR = tuple(level8(v) for v in (44, 48, 60))
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+# Runs starfield as a user's shell would, noting what it needs to check:
+# the terminal's settings before and after, the status, and a byte left
+# unread for the shell.
+WRAPPER = """\
+stty -g >before.txt
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor "$STARFIELD"
+echo $? >status.txt
+stty -g >after.txt
+IFS= read -r -s -t 1 -n 1 left; printf %s "$left" >left.txt
+sleep 120
+"""
+
+
+def no_display_env(**extra):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TMUX")}
+    env.update(extra)
+    return env
+
+
+class Pane:
+    """starfield in a tmux pane of its own server."""
+
+    def __init__(self, work, columns, rows):
+        self.work = work
+        self.socket = os.path.join(work, "tmux.sock")
+        with open(os.path.join(work, "run.sh"), "w") as f:
+            f.write(WRAPPER)
+        env = no_display_env(STARFIELD=STARFIELD)
+        subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
+                        "-x", str(columns), "-y", str(rows), "-c", work,
+                        f"STARFIELD='{STARFIELD}' bash run.sh"], env=env, check=True, timeout=10)
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True, text=True,
+                              check=True, timeout=10).stdout
+
+    def cells(self):
+        """Each row as (character, foreground rgb or None) pairs."""
+        rows = []
+        for line in self.tmux("capture-pane", "-p", "-e").split("\n"):
+            cells, colour = [], None
+            at = 0
+            for m in SGR.finditer(line):
+                cells += [(ch, colour) for ch in line[at:m.start()]]
+                params = m.group(1).split(";")
+                if params in ([""], ["0"]) or "39" in params:
+                    colour = None
+                for i, p in enumerate(params):
+                    if p == "38" and params[i + 1:i + 2] == ["2"]:
+                        colour = tuple(int(v) for v in params[i + 2:i + 5])
+                at = m.end()
+            cells += [(ch, colour) for ch in line[at:]]
+            rows.append(cells)
+        return rows
+
+    def text(self):
+        return self.tmux("capture-pane", "-p").split("\n")
+
+    def cursor(self):
+        x, y = self.tmux("display", "-p", "#{cursor_x} #{cursor_y}").split()
+        return int(x), int(y)
+
+    def result(self, name, timeout=20):
+        path = os.path.join(self.work, name)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                time.sleep(0.2)
+                with open(path) as f:
+                    return f.read().strip()
+            time.sleep(0.1)
+        raise AssertionError(f"no {name}")
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=10)
+
+
+def bar_columns(rows):
+    """Columns of the cells drawn in the bar's colour."""
+    return sorted({x for row in rows for x, (_, colour) in enumerate(row) if colour == BAR})
+
+
+class InTmux(unittest.TestCase):
+    def start(self, columns=120, rows=40):
+        work = tempfile.mkdtemp(prefix="starfield-tmux-")
+        self.addCleanup(shutil.rmtree, work)
+        pane = Pane(work, columns, rows)
+        self.addCleanup(pane.close)
+        return pane
+
+    def test_symbols_show_the_picture_and_a_key_ends_with_the_credit_line(self):
+        pane = self.start()
+        time.sleep(1.5)
+        rows = pane.cells()
+        logo_rows = [y for y, row in enumerate(rows) if any(c == BAR for _, c in row)]
+        self.assertTrue(logo_rows, "the logo's bar is shown")
+        self.assertTrue(all(12 <= y <= 27 for y in logo_rows), logo_rows)
+        stars = sum(1 for y, row in enumerate(rows) if y < 10 or y > 30
+                    for ch, _ in row if ch in QUADRANTS)
+        self.assertGreater(stars, 10, "stars above and below the logo")
+
+        pane.tmux("send-keys", "q")
+        self.assertEqual(pane.result("status.txt"), "0")
+        text = pane.text()
+        self.assertEqual(text[0], "Coded by Orvalix")
+        self.assertEqual([line for line in text[1:] if line.strip()], [])
+        self.assertEqual(pane.cursor(), (0, 1))
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+        self.assertEqual(pane.result("left.txt"), "q", "the key is left for the shell")
+
+    def test_ctrl_c_is_a_ctrl_break(self):
+        pane = self.start()
+        time.sleep(1.0)
+        pane.tmux("send-keys", "C-c")
+        self.assertEqual(pane.result("status.txt"), "255")
+        self.assertEqual(pane.text()[:2], ["Coded by Orvalix", "^C"])
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+
+    def test_a_signal_leaves_the_normal_screen_as_it_was(self):
+        pane = self.start()
+        time.sleep(1.0)
+        shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
+        pid = subprocess.run(["pgrep", "-P", shell, "-f", "starfield"], capture_output=True,
+                             text=True, timeout=10).stdout.split()[0]
+        os.kill(int(pid), signal.SIGTERM)
+        self.assertEqual(pane.result("status.txt"), str(128 + signal.SIGTERM))
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
+                         ["0", "1"], "normal screen, cursor shown")
+        self.assertFalse(any(ch in QUADRANTS for line in pane.text() for ch in line))
+
+    def test_a_resized_pane_is_fitted_again(self):
+        pane = self.start(120, 40)
+        time.sleep(1.0)
+        wide = bar_columns(pane.cells())
+        pane.tmux("resize-window", "-x", "60", "-y", "20")
+        time.sleep(1.0)
+        rows = pane.cells()
+        self.assertEqual(len([r for r in rows if r]) <= 20, True)
+        narrow = bar_columns(rows)
+        self.assertTrue(wide and narrow, (wide, narrow))
+        # The bar spans 130 of 320 columns: about 40 % of the picture's width.
+        self.assertLess(narrow[-1] - narrow[0], (wide[-1] - wide[0]) * 0.7)
+        self.assertLess(narrow[-1], 60)
+        self.assertLess(abs((narrow[0] + narrow[-1]) / 2 - 30), 6, "centred")
+        pane.tmux("send-keys", "q")
+        self.assertEqual(pane.result("status.txt"), "0")
+
+
+class SixelInXterm(unittest.TestCase):
+    def setUp(self):
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"], pass_fds=[w],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n") and select.select([r], [], [], 10)[0]:
+            number += os.read(r, 16)
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+        self.addCleanup(self.xvfb.wait)
+        self.addCleanup(self.xvfb.terminate)
+
+    def test_screenshot_shows_the_logo_and_stars_at_their_places(self):
+        # The display is the X server's for xterm alone: starfield itself
+        # sees none, and draws sixel in the terminal.
+        env = dict(os.environ, DISPLAY=self.display)
+        inner = ["env", "-u", "DISPLAY", "STARFIELD_TERMINAL_GRAPHICS=sixel", STARFIELD]
+        xterm = subprocess.Popen(
+            ["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa",
+             "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30", "-bg", "black", "-e", *inner],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
+        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "xterm"],
+                                env=env, capture_output=True, text=True, timeout=20,
+                                check=True).stdout.split()[0]
+        time.sleep(2.5)
+        ppm = subprocess.run(["import", "-display", self.display, "-window", window, "-depth", "8",
+                              "ppm:-"], capture_output=True, timeout=20, check=True).stdout
+        parts = ppm.split(maxsplit=4)
+        width, height = int(parts[1]), int(parts[2])
+        rgb = parts[4][-width * height * 3:]
+
+        def pixel(x, y):
+            i = (y * width + x) * 3
+            return tuple(rgb[i:i + 3])
+
+        bar = [(x, y) for y in range(height) for x in range(width)
+               if all(abs(a - b) <= 6 for a, b in zip(pixel(x, y), BAR))]
+        self.assertGreater(len(bar), 200, "the logo's bar is shown")
+        left, right = min(x for x, _ in bar), max(x for x, _ in bar)
+        top, bottom = min(y for _, y in bar), max(y for _, y in bar)
+        self.assertLess(abs((left + right) / 2 - width / 2), width * 0.1, "centred across")
+        self.assertLess(top, height * 0.6)
+        self.assertGreater(bottom, height * 0.3)
+        stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+                    if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
+                    and pixel(x, y)[2] >= pixel(x, y)[0])
+        self.assertGreater(stars, 20, "stars above and below the logo")
+
+
+if __name__ == "__main__":
+    STARFIELD = os.path.abspath(sys.argv[1])
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:], verbosity=2)
