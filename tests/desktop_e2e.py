@@ -322,6 +322,37 @@ class Desktop(unittest.TestCase):
         self.assertIn(b"no display is named", r.stderr)
         self.assertEqual(r.stdout, b"")
 
+    def test_without_a_terminal_the_window_shows_the_text_screen(self):
+        """Started from a desktop menu: no controlling terminal."""
+        env = dict(os.environ, DISPLAY=self.x.display)
+        proc = subprocess.Popen([STARFIELD], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, env=env, start_new_session=True)
+        self.addCleanup(lambda: (proc.poll() is None and proc.kill(), proc.wait(),
+                                 proc.stderr.close()))
+        run = Run.__new__(Run)
+        run.display = self.x.display
+        window = run.window()
+        time.sleep(0.5)
+        run.xdo("windowfocus", "--sync", window)
+        run.xdo("key", "a")
+        pressed = time.monotonic()
+        time.sleep(0.5)
+        width, height, rgb = shot = run.screenshot(window)
+        sx, sy = width / 640, height / 400  # the 640 x 400 text screen at 4:3
+        grey = (170, 170, 170)
+
+        def lit(x0, y0, x1, y1):
+            return [(x, y) for y in range(int(y0 * sy), int(y1 * sy))
+                    for x in range(int(x0 * sx), int(x1 * sx)) if pixel(shot, x, y) != (0, 0, 0)]
+
+        credit = lit(0, 0, 16 * 8, 16)
+        self.assertGreater(len(credit), 300, "the credit line's 16 characters")
+        self.assertTrue(all(close_to(pixel(shot, x, y), grey, 40) for x, y in credit[::17]))
+        self.assertEqual(lit(16 * 8, 0, 640, 16), [], "nothing after the credit line")
+        self.assertEqual(lit(8, 16, 640, 400), [], "nothing below it but the cursor")
+        self.assertEqual(proc.wait(timeout=10), 0)
+        self.assertLess(time.monotonic() - pressed, 6.5)
+
     def test_window_asked_for_without_a_display_one_line_status_1(self):
         run = self.start({"STARFIELD_DISPLAY": "window"}, display=False)
         self.assertEqual(run.wait(), 1)

@@ -2,6 +2,7 @@
 // was started from as the PC's text screen. The only file that talks to SDL.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +18,17 @@
 #include "settings.h"
 #include "terminal.h"
 #include "terminal_screen.h"
+#include "text_screen.h"
 
 namespace desktop {
 
 namespace {
 
 constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
+// Started with no terminal, the window shows the text screen this long.
+constexpr double TEXT_SCREEN_SECONDS = 5.0;
+// The VGA's cursor turns on or off every 16 refreshes.
+constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
 constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
 
 double now_s() {
@@ -109,7 +115,13 @@ class Shell {
     // machine's next frame time.
     void end_of_frame(pc::Machine& m);
 
+    // After the run, when no terminal is the text screen: the window shows
+    // it, cursor blinking, until a key, a click, the close button or five
+    // seconds. Not after the close button ended the run.
+    void show_text_screen(const pc::Machine& m);
+
   private:
+    void present_text_screen(SDL_Surface* text);
     void present(const pc::Machine& m);
     void handle_events(pc::Machine& m);
     void take_terminal_key(pc::Machine& m);
@@ -124,6 +136,7 @@ class Shell {
     std::vector<SDL_Rect> rects_;
     FrameScheduler scheduler_{0, 0, 0};
     bool terminal_key_taken_ = false;
+    bool closed_ = false;
 };
 
 bool Shell::open(std::string& error) {
@@ -196,6 +209,7 @@ void Shell::handle_events(pc::Machine& m) {
                 // The close button ends the run as a key would, but leaves
                 // nothing for the shell to read.
                 m.press_key(pc::ENTER_KEYSTROKE);
+                closed_ = true;
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
@@ -225,6 +239,60 @@ void Shell::handle_events(pc::Machine& m) {
                 break;
         }
     }
+}
+
+void Shell::present_text_screen(SDL_Surface* text) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const Rect fit = fit_picture(surface->w, surface->h, false);
+    SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+    SDL_BlitScaled(text, nullptr, surface, &target);
+    SDL_UpdateWindowSurface(window_);
+}
+
+void Shell::show_text_screen(const pc::Machine& m) {
+    if (closed_) return;
+    SDL_Surface* text = SDL_CreateRGBSurfaceWithFormat(0, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+    if (text == nullptr) return;
+    const double end_s = now_s() + TEXT_SCREEN_SECONDS;
+    double blink_s = now_s() + CURSOR_BLINK_S;
+    bool cursor_shown = true, redraw = true, done = false;
+    while (!done && !terminal::pending_signals.terminate) {
+        if (redraw) {
+            draw_text_screen(m, cursor_shown, static_cast<uint32_t*>(text->pixels), text->pitch / 4);
+            present_text_screen(text);
+            redraw = false;
+        }
+        const double now = now_s();
+        if (now >= end_s) break;
+        SDL_Event event;
+        const double wake_s = std::min(end_s, blink_s);
+        if (SDL_WaitEventTimeout(&event, static_cast<int>((wake_s - now) * 1000) + 1)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                case SDL_MOUSEBUTTONDOWN:
+                    done = true;
+                    break;
+                case SDL_KEYDOWN:
+                    done = !event.key.repeat && !is_modifier(event.key.keysym.sym);
+                    break;
+                case SDL_WINDOWEVENT:
+                    redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (now_s() >= blink_s) {
+            cursor_shown = !cursor_shown;
+            blink_s += CURSOR_BLINK_S;
+            redraw = true;
+        }
+    }
+    SDL_FreeSurface(text);
 }
 
 // A byte typed in the terminal is one keystroke. It is left unread, so the
@@ -306,6 +374,7 @@ int run() {
         const double start_s = now_s();
         status = m.run(run_program);
         terminal::restore();
+        if (status && !terminal::is_open()) shell.show_text_screen(m);
         if (settings.report_frame_rate) {
             const double seconds = now_s() - start_s;
             std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.frames_drawn,

@@ -56,10 +56,9 @@ constexpr uint8_t ALL_QUADRANTS = 15;
 
 // The xterm 256-colour cube's levels.
 constexpr std::array<int, 6> CUBE_LEVELS = {0, 95, 135, 175, 215, 255};
-// The 16 colours of a terminal, as the PC's text modes show them.
-constexpr std::array<uint32_t, 16> ANSI_COLOURS = {
-    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
-    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+// A terminal's 16 colours in ANSI order (red is 1, blue 4), as the PC's
+// text modes show them.
+constexpr std::array<int, 8> PC_COLOUR_OF_ANSI = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int distance(uint32_t a, uint32_t b) {
     const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
@@ -96,9 +95,12 @@ std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) 
             return std::string(background ? "48;5;" : "38;5;") + std::to_string(index);
         }
         case ColourDepth::ansi_16: {
+            const auto ansi_colour = [](int i) {
+                return pc::TEXT_COLOURS[static_cast<size_t>(PC_COLOUR_OF_ANSI[i % 8] + i / 8 * 8)];
+            };
             int best = 0;
             for (int i = 1; i < 16; ++i)
-                if (distance(rgb, ANSI_COLOURS[i]) < distance(rgb, ANSI_COLOURS[best])) best = i;
+                if (distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))) best = i;
             const int base = (background ? 40 : 30) + (best >= 8 ? 60 : 0);
             return std::to_string(base + best % 8);
         }

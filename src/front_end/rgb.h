@@ -2,6 +2,7 @@
 // ends that present the machine (the window, the capture tool).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace pc {
@@ -17,5 +18,10 @@ constexpr uint32_t dac_to_argb(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | uint32_t{dac_level_to_8bit(red)} << 16 |
            uint32_t{dac_level_to_8bit(green)} << 8 | dac_level_to_8bit(blue);
 }
+
+// The text modes' 16 colours (as 0xRRGGBB), by attribute nibble.
+constexpr std::array<uint32_t, 16> TEXT_COLOURS = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 }  // namespace pc
