@@ -25,4 +25,9 @@ bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_widt
                 int block_height, PngEffort effort,
                 const std::function<bool(const uint8_t* data, size_t bytes)>& sink);
 
+// Any indexed picture (`pixels`: width x height indices into `dac`, row by
+// row) as a PNG with square pixels; the sink as for encode_png.
+bool encode_indexed_png(const uint8_t* pixels, int width, int height, const pc::DacPalette& dac,
+                        const std::function<bool(const uint8_t* data, size_t bytes)>& sink);
+
 }  // namespace front_end
