@@ -21,7 +21,10 @@ class NinjaBuild(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             tree = os.path.join(work, "tree")
             os.makedirs(tree)
-            for name in ("CMakeLists.txt", "src", "web", "tools", "bench", "tests"):
+            # The source tree without its build folders.
+            for name in os.listdir(SOURCE):
+                if name.startswith(("build", ".git")) or name.endswith(".deb"):
+                    continue
                 source = os.path.join(SOURCE, name)
                 target = os.path.join(tree, name)
                 if os.path.isdir(source):

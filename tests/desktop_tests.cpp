@@ -91,7 +91,10 @@ TEST(Settings, ReadsTheEnvironment) {
         {{{"STARFIELD_FULLSCREEN", "yes"}}, 0, false, false, "STARFIELD_FULLSCREEN=yes"},
         {{{"STARFIELD_FPS", "on"}}, 0, false, false, "STARFIELD_FPS=on"},
         {{{"STARFIELD_DISPLAY", "screen"}}, 0, false, false, "STARFIELD_DISPLAY=screen"},
-        {{{"STARFIELD_TERMINAL_GRAPHICS", "ascii"}}, 0, false, false,
+        {{{"STARFIELD_TERMINAL_GRAPHICS", "ascii"}},
+         0,
+         false,
+         false,
          "STARFIELD_TERMINAL_GRAPHICS=ascii"},
     };
     for (const Case& c : cases) {
@@ -129,29 +132,47 @@ TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
         {{}, Display::terminal, symbols, ColourDepth::ansi_16},
         {{{"DISPLAY", ":0"}}, Display::window, symbols, ColourDepth::ansi_16},
         {{{"WAYLAND_DISPLAY", "wayland-0"}}, Display::window, symbols, ColourDepth::ansi_16},
-        {{{"DISPLAY", ":0"}, {"STARFIELD_DISPLAY", "terminal"}}, Display::terminal, symbols,
+        {{{"DISPLAY", ":0"}, {"STARFIELD_DISPLAY", "terminal"}},
+         Display::terminal,
+         symbols,
          ColourDepth::ansi_16},
         {{{"STARFIELD_DISPLAY", "window"}}, Display::window, symbols, ColourDepth::ansi_16},
         {{{"TERM", "xterm-256color"}}, Display::terminal, symbols, ColourDepth::palette_256},
-        {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, Display::terminal, symbols,
+        {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
+         Display::terminal,
+         symbols,
          ColourDepth::true_colour},
         {{{"COLORTERM", "24bit"}}, Display::terminal, symbols, ColourDepth::true_colour},
-        {{{"TERM", "xterm-kitty"}}, Display::terminal, TerminalGraphics::kitty,
+        {{{"TERM", "xterm-kitty"}},
+         Display::terminal,
+         TerminalGraphics::kitty,
          ColourDepth::ansi_16},
-        {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "xterm-256color"}}, Display::terminal,
-         TerminalGraphics::kitty, ColourDepth::palette_256},
-        {{{"TERM_PROGRAM", "WezTerm"}}, Display::terminal, TerminalGraphics::kitty,
+        {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "xterm-256color"}},
+         Display::terminal,
+         TerminalGraphics::kitty,
+         ColourDepth::palette_256},
+        {{{"TERM_PROGRAM", "WezTerm"}},
+         Display::terminal,
+         TerminalGraphics::kitty,
          ColourDepth::ansi_16},
         // A multiplexer between us and kitty passes no graphics on.
-        {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "tmux-256color"}}, Display::terminal, symbols,
+        {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "tmux-256color"}},
+         Display::terminal,
+         symbols,
          ColourDepth::palette_256},
         {{{"TERM", "foot"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
         {{{"TERM", "mlterm"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
-        {{{"TERM", "xterm-kitty"}, {"STARFIELD_TERMINAL_GRAPHICS", "symbols"}}, Display::terminal,
-         symbols, ColourDepth::ansi_16},
-        {{{"STARFIELD_TERMINAL_GRAPHICS", "sixel"}}, Display::terminal, TerminalGraphics::sixel,
+        {{{"TERM", "xterm-kitty"}, {"STARFIELD_TERMINAL_GRAPHICS", "symbols"}},
+         Display::terminal,
+         symbols,
          ColourDepth::ansi_16},
-        {{{"STARFIELD_TERMINAL_GRAPHICS", "kitty"}}, Display::terminal, TerminalGraphics::kitty,
+        {{{"STARFIELD_TERMINAL_GRAPHICS", "sixel"}},
+         Display::terminal,
+         TerminalGraphics::sixel,
+         ColourDepth::ansi_16},
+        {{{"STARFIELD_TERMINAL_GRAPHICS", "kitty"}},
+         Display::terminal,
+         TerminalGraphics::kitty,
          ColourDepth::ansi_16},
     };
     for (const Case& c : cases) {
@@ -362,7 +383,8 @@ TEST(TextScreen, CellsInTheFontAndTheirColoursWithTheCursorBlinking) {
                 ASSERT_EQ(at(x, line), a_lit ? GREY : BLACK) << x << ", " << line;
                 ASSERT_EQ(at(8 + x, line), z_lit ? YELLOW : BLUE) << x << ", " << line;
                 // The cursor: the last two lines of cell (0, 1).
-                ASSERT_EQ(at(x, 16 + line), cursor && line >= 14 ? GREY : BLACK) << x << ", " << line;
+                ASSERT_EQ(at(x, 16 + line), cursor && line >= 14 ? GREY : BLACK)
+                    << x << ", " << line;
             }
         }
         for (int y = 32; y < 400; y += 7)

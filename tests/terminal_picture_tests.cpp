@@ -46,15 +46,16 @@ TEST(TerminalPicture, FitsAt43InWholeCellsCentred) {
     };
     const Case cases[] = {
         {WIDE_GRID, 0, {13, 0, 133, 50}},
-        {{80, 24, 0, 0}, 0, {8, 0, 64, 24}},         // pixels unknown: cells 1 x 2
-        {{40, 50, 8, 16}, 0, {0, 17, 40, 15}},       // narrow: black above and below
-        {{100, 100, 10, 10}, 0, {0, 12, 100, 75}},   // square cells
-        {{80, 25, 8, 16}, 1, {8, 0, 64, 24}},        // a row kept free at the bottom
-        {{1, 1, 8, 16}, 0, {0, 0, 1, 1}},            // never empty
+        {{80, 24, 0, 0}, 0, {8, 0, 64, 24}},        // pixels unknown: cells 1 x 2
+        {{40, 50, 8, 16}, 0, {0, 17, 40, 15}},      // narrow: black above and below
+        {{100, 100, 10, 10}, 0, {0, 12, 100, 75}},  // square cells
+        {{80, 25, 8, 16}, 1, {8, 0, 64, 24}},       // a row kept free at the bottom
+        {{1, 1, 8, 16}, 0, {0, 0, 1, 1}},           // never empty
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.grid.columns << " x " << c.grid.rows << " cells of "
-                                          << c.grid.cell_width_px << " x " << c.grid.cell_height_px);
+        SCOPED_TRACE(::testing::Message()
+                     << c.grid.columns << " x " << c.grid.rows << " cells of "
+                     << c.grid.cell_width_px << " x " << c.grid.cell_height_px);
         EXPECT_EQ(desktop::fit_picture_in_cells(c.grid, c.spare_rows), c.expected);
     }
 }
@@ -94,7 +95,7 @@ TEST(TerminalPicture, SymbolsShowTheTwoColoursThatCoverACell) {
         for (int y = 62; y <= 63; ++y) frame.set(x, y, 1);
     }
     const std::string out = paint(*painter, frame);
-    EXPECT_NE(out.find("\u2580"), std::string::npos) << out;  // upper half
+    EXPECT_NE(out.find("\u2580"), std::string::npos) << out;          // upper half
     EXPECT_NE(out.find("38;2;85;85;255"), std::string::npos) << out;  // entry 9 in front
     EXPECT_NE(out.find("48;2;0;0;170"), std::string::npos) << out;    // entry 1 behind
 }

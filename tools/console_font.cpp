@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> data;
     unsigned char buffer[4096];
-    for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;) data.insert(data.end(), buffer, buffer + n);
+    for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;)
+        data.insert(data.end(), buffer, buffer + n);
     gzclose(in);
 
     // PSF1: 36 04, mode, bytes per glyph; 256 glyphs (512 with mode bit 0),
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "console_font: no glyph for '%c'\n", ch);
             return 1;
         }
-        const unsigned char* rows = &data[4 + static_cast<size_t>(glyph_of[static_cast<size_t>(ch)]) * 16];
+        const unsigned char* rows =
+            &data[4 + static_cast<size_t>(glyph_of[static_cast<size_t>(ch)]) * 16];
         std::fprintf(out, "    {");
         for (int r = 0; r < 16; ++r) std::fprintf(out, "0x%02X%s", rows[r], r < 15 ? ", " : "");
         std::fprintf(out, "},  // '%s%c'\n", ch == '\\' ? "\\" : "", ch);

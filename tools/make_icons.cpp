@@ -45,7 +45,8 @@ std::vector<uint8_t> icon_indices(const uint8_t* window, int size) {
             int best = 0;
             const int first = size >= STARS_FROM_SIZE ? 1 : 0;  // 0 is black
             for (int i = first; i < 256; ++i)
-                if (counts[i] > counts[best] || (best == 0 && first == 1 && counts[i] > 0)) best = i;
+                if (counts[i] > counts[best] || (best == 0 && first == 1 && counts[i] > 0))
+                    best = i;
             icon[static_cast<size_t>(y * size + x)] = static_cast<uint8_t>(best);
         }
     }

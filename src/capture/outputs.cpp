@@ -159,17 +159,17 @@ void GifWriter::finish() {
 void write_png(OutputFile& file, const uint8_t* window, const pc::DacPalette& dac, int block_width,
                int block_height) {
     std::optional<OutputError> error;
-    const bool done = front_end::encode_png(
-        window, dac, block_width, block_height, front_end::PngEffort::small,
-        [&](const uint8_t* data, size_t bytes) {
-            try {
-                file.write(data, bytes);
-                return true;
-            } catch (const OutputError& e) {
-                error = e;
-                return false;
-            }
-        });
+    const bool done =
+        front_end::encode_png(window, dac, block_width, block_height, front_end::PngEffort::small,
+                              [&](const uint8_t* data, size_t bytes) {
+                                  try {
+                                      file.write(data, bytes);
+                                      return true;
+                                  } catch (const OutputError& e) {
+                                      error = e;
+                                      return false;
+                                  }
+                              });
     if (error) throw *error;
     if (!done) fail(file.path(), "error writing PNG data");
 }

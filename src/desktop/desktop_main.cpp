@@ -1,13 +1,12 @@
 // starfield: the demo in a window, on the emulated PC, with the terminal it
 // was started from as the PC's text screen. The only file that talks to SDL.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frame_scheduler.h"
@@ -29,6 +28,9 @@ constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
 constexpr double TEXT_SCREEN_SECONDS = 5.0;
 // The VGA's cursor turns on or off every 16 refreshes.
 constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
+// Where the window system's connection cannot be watched, the longest wait
+// before the terminal and signals are looked at again.
+constexpr int UNWATCHED_SLICE_MS = 50;
 constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
 
 double now_s() {
@@ -65,40 +67,6 @@ uint16_t keystroke_for(const SDL_Keysym& key) {
     return static_cast<uint16_t>(scan << 8 | character);
 }
 
-// The window's event wait is where the program sleeps between frames. Typed
-// bytes and signals arrive elsewhere, so this thread waits for them and wakes
-// the event wait with an event of its own: one place to sleep, every source
-// served at once.
-class TerminalWatcher {
-  public:
-    TerminalWatcher() : event_type_(SDL_RegisterEvents(1)), thread_([this] { watch(); }) {}
-    ~TerminalWatcher() {
-        stopping_ = true;
-        terminal::wake();
-        thread_.join();
-    }
-    TerminalWatcher(const TerminalWatcher&) = delete;
-    TerminalWatcher& operator=(const TerminalWatcher&) = delete;
-
-  private:
-    void watch() {
-        bool watch_input = terminal::is_open();
-        for (;;) {
-            // A typed byte stays unread, so once seen it is not watched for
-            // again: the terminal gives the run one keystroke at most.
-            if (terminal::wait(watch_input, -1) == terminal::Wakeup::typed) watch_input = false;
-            if (stopping_) return;
-            SDL_Event event{};
-            event.type = event_type_;
-            SDL_PushEvent(&event);
-        }
-    }
-
-    const Uint32 event_type_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
-
 class Shell {
   public:
     explicit Shell(const Settings& settings) : settings_(settings) {}
@@ -125,6 +93,7 @@ class Shell {
     void present(const pc::Machine& m);
     void handle_events(pc::Machine& m);
     void take_terminal_key(pc::Machine& m);
+    void wait_for_events(int timeout_ms);
     void toggle_fullscreen();
 
     Settings settings_;
@@ -137,6 +106,9 @@ class Shell {
     FrameScheduler scheduler_{0, 0, 0};
     bool terminal_key_taken_ = false;
     bool closed_ = false;
+    // The window system's connection, where SDL gives it (X11), so that one
+    // poll() waits on it, the terminal and the signals at once; -1 elsewhere.
+    int window_system_fd_ = -1;
 };
 
 bool Shell::open(std::string& error) {
@@ -157,6 +129,10 @@ bool Shell::open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 100);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+        window_system_fd_ = ConnectionNumber(info.info.x11.display);
     if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
     SDL_DisplayMode mode{};
@@ -261,7 +237,8 @@ void Shell::show_text_screen(const pc::Machine& m) {
     bool cursor_shown = true, redraw = true, done = false;
     while (!done && !terminal::pending_signals.terminate) {
         if (redraw) {
-            draw_text_screen(m, cursor_shown, static_cast<uint32_t*>(text->pixels), text->pitch / 4);
+            draw_text_screen(m, cursor_shown, static_cast<uint32_t*>(text->pixels),
+                             text->pitch / 4);
             present_text_screen(text);
             redraw = false;
         }
@@ -318,8 +295,23 @@ void Shell::end_of_frame(pc::Machine& m) {
         const double left_s = decision.resume_at - now_s();
         const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
         if (m.key_available() || wait_ms == 0) break;
-        SDL_WaitEventTimeout(nullptr, wait_ms);
+        wait_for_events(wait_ms);
     }
+}
+
+// Sleeps until the window, the terminal or a signal has something, or for
+// timeout_ms. Events that SDL has already read from the window system are
+// not on its connection any more, so those end the wait first.
+void Shell::wait_for_events(int timeout_ms) {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    if (window_system_fd_ >= 0) {
+        terminal::wait(!terminal_key_taken_, timeout_ms, window_system_fd_);
+        return;
+    }
+    // A window system whose connection SDL does not give: SDL's own wait, in
+    // slices short enough to see a key in the terminal or a signal soon.
+    SDL_WaitEventTimeout(nullptr, std::min(timeout_ms, UNWATCHED_SLICE_MS));
 }
 
 }  // namespace
@@ -360,7 +352,6 @@ int run() {
         terminal::install_signal_handlers();
         terminal::open();
         terminal::enter_run_mode();
-        TerminalWatcher watcher;
 
         pc::Machine& m = pc::machine();
         m.reset();

@@ -204,10 +204,11 @@ void write(const char* text, unsigned long length) {
     }
 }
 
-Wakeup wait(bool watch_input, int timeout_ms) {
+Wakeup wait(bool watch_input, int timeout_ms, int other_fd) {
     for (;;) {
-        pollfd p[2] = {{wake_pipe[0], POLLIN, 0}, {watch_input ? fd : -1, POLLIN, 0}};
-        const int ready = poll(p, 2, timeout_ms);
+        pollfd p[3] = {
+            {wake_pipe[0], POLLIN, 0}, {watch_input ? fd : -1, POLLIN, 0}, {other_fd, POLLIN, 0}};
+        const int ready = poll(p, 3, timeout_ms);
         if (ready == 0) return Wakeup::timed_out;
         if (ready < 0) {
             // A signal: its handler has written to the pipe.
@@ -223,6 +224,7 @@ Wakeup wait(bool watch_input, int timeout_ms) {
         // A typed byte, or a terminal that hung up: either way there is
         // nothing more to watch it for.
         if (p[1].revents != 0) return Wakeup::typed;
+        if (p[2].revents != 0) return Wakeup::other;
     }
 }
 

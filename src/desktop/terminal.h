@@ -63,10 +63,11 @@ void discard_input();
 void write(const char* text, unsigned long length);
 
 // Blocks until a byte is typed (only when `watch_input`; the byte stays
-// unread, so a caller that has seen it stops watching), until wake() is
-// called, or for timeout_ms (-1: no limit). Meant for one waiting thread.
-enum class Wakeup { typed, woken, timed_out };
-Wakeup wait(bool watch_input, int timeout_ms);
+// unread, so a caller that has seen it stops watching), until `other_fd`
+// (when not -1) is readable, until wake() is called or a handled signal
+// arrives, or for timeout_ms (-1: no limit). Reads nothing but wake()'s.
+enum class Wakeup { typed, other, woken, timed_out };
+Wakeup wait(bool watch_input, int timeout_ms, int other_fd = -1);
 // Ends a wait() in progress, or the next one. Async-signal-safe.
 void wake();
 

@@ -19,7 +19,9 @@ constexpr uint32_t BLACK = 0x000000;
 constexpr char CLEAR_IN_BLACK[] = "\033[0;40m\033[2J";
 
 // A DAC entry as 0xRRGGBB.
-uint32_t rgb_of(const pc::DacColor& c) { return pc::dac_to_argb(c.red, c.green, c.blue) & 0xFFFFFF; }
+uint32_t rgb_of(const pc::DacColor& c) {
+    return pc::dac_to_argb(c.red, c.green, c.blue) & 0xFFFFFF;
+}
 
 void append_number(std::string& out, int n) { out += std::to_string(n); }
 
@@ -48,8 +50,8 @@ bool changed(const uint8_t* window, const pc::DacPalette& dac, std::vector<uint8
 // Quadrant glyphs by mask: bit 0 upper left, 1 upper right, 2 lower left,
 // 3 lower right; a set bit shows the foreground.
 constexpr std::array<const char*, 16> QUADRANT_GLYPHS = {
-    " ",            "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
-    "\u2597",       "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+    " ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
+    "\u2597", "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
 static_assert(QUADRANT_GLYPHS[0][0] == ' ' && QUADRANT_GLYPHS[0][1] == '\0',
               "no quadrant lit is a blank");
 constexpr uint8_t ALL_QUADRANTS = 15;
@@ -111,7 +113,7 @@ std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) 
 // Which source pixels one cell's quadrant covers along one axis, and, the
 // other way round, which cells each source pixel reaches.
 struct Axis {
-    std::vector<int> begin, end;           // per half cell: source pixels [begin, end)
+    std::vector<int> begin, end;             // per half cell: source pixels [begin, end)
     std::vector<int> first_cell, last_cell;  // per source pixel: cells it reaches
 
     void plan(int cells, int source) {
@@ -126,8 +128,10 @@ struct Axis {
             begin[static_cast<size_t>(h)] = b;
             end[static_cast<size_t>(h)] = e;
             for (int p = b; p < e; ++p) {
-                first_cell[static_cast<size_t>(p)] = std::min(first_cell[static_cast<size_t>(p)], h / 2);
-                last_cell[static_cast<size_t>(p)] = std::max(last_cell[static_cast<size_t>(p)], h / 2);
+                first_cell[static_cast<size_t>(p)] =
+                    std::min(first_cell[static_cast<size_t>(p)], h / 2);
+                last_cell[static_cast<size_t>(p)] =
+                    std::max(last_cell[static_cast<size_t>(p)], h / 2);
             }
         }
     }
@@ -151,7 +155,8 @@ class SymbolPainter final : public Painter {
         if (rect_.columns <= 0 || rect_.rows <= 0) return;
         const bool palette_changed = full_ || dac != shown_dac_;
         if (palette_changed) {
-            for (int i = 0; i < 256; ++i) colours_[static_cast<size_t>(i)] = rgb_of(dac[static_cast<size_t>(i)]);
+            for (int i = 0; i < 256; ++i)
+                colours_[static_cast<size_t>(i)] = rgb_of(dac[static_cast<size_t>(i)]);
             std::fill(dirty_.begin(), dirty_.end(), 1);
         } else {
             mark_changes(window);
@@ -268,8 +273,9 @@ class SymbolPainter final : public Painter {
         if (fg == BLACK) std::swap(fg, bg);
         Cell cell{0, fg, bg};
         for (int q = 0; q < 4; ++q) {
-            const bool lit = quadrant[q] == fg ||
-                             (quadrant[q] != bg && distance(quadrant[q], fg) < distance(quadrant[q], bg));
+            const bool lit =
+                quadrant[q] == fg ||
+                (quadrant[q] != bg && distance(quadrant[q], fg) < distance(quadrant[q], bg));
             if (lit) cell.mask = static_cast<uint8_t>(cell.mask | 1 << q);
         }
         if (cell.mask == ALL_QUADRANTS) cell.bg = BLACK;
@@ -332,7 +338,8 @@ std::string base64(const std::vector<uint8_t>& data) {
     text.reserve((data.size() + 2) / 3 * 4);
     for (size_t i = 0; i < data.size(); i += 3) {
         const size_t left = data.size() - i;
-        const uint32_t group = uint32_t{data[i]} << 16 | (left > 1 ? uint32_t{data[i + 1]} << 8 : 0) |
+        const uint32_t group = uint32_t{data[i]} << 16 |
+                               (left > 1 ? uint32_t{data[i + 1]} << 8 : 0) |
                                (left > 2 ? data[i + 2] : 0);
         text += BASE64[group >> 18 & 63];
         text += BASE64[group >> 12 & 63];
@@ -453,8 +460,8 @@ class SixelPainter final : public Painter {
             if (!index_seen[static_cast<size_t>(index)]) continue;
             const uint32_t rgb = rgb_of(dac[static_cast<size_t>(index)]);
             int r = 0;
-            while (r < used && (palette[3 * r] << 16 | palette[3 * r + 1] << 8 | palette[3 * r + 2]) !=
-                                   static_cast<int>(rgb))
+            while (r < used && (palette[3 * r] << 16 | palette[3 * r + 1] << 8 |
+                                palette[3 * r + 2]) != static_cast<int>(rgb))
                 ++r;
             if (r == used) {
                 palette[3 * used] = static_cast<uint8_t>(rgb >> 16);
@@ -468,7 +475,8 @@ class SixelPainter final : public Painter {
         for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
             uint8_t* row = &enlarged_[static_cast<size_t>(y * scale_y_ * width)];
             for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
-                std::memset(row + x * scale_x_, register_for_index[window[y * vga::SCREEN_WIDTH + x]],
+                std::memset(row + x * scale_x_,
+                            register_for_index[window[y * vga::SCREEN_WIDTH + x]],
                             static_cast<size_t>(scale_x_));
             for (int k = 1; k < scale_y_; ++k)
                 std::memcpy(row + k * width, row, static_cast<size_t>(width));

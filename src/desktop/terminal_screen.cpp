@@ -55,8 +55,7 @@ CellGrid current_grid() {
 class TerminalShell {
   public:
     explicit TerminalShell(const Settings& settings)
-        : painter_(make_painter(settings)),
-          scheduler_(settings.frames_per_second, 0, now_s()) {}
+        : painter_(make_painter(settings)), scheduler_(settings.frames_per_second, 0, now_s()) {}
 
     void mode_set(const pc::Machine& m) {
         if (vga::is_text_mode(m.mode)) {
@@ -136,8 +135,8 @@ int run_in_terminal(const Settings& settings) {
         terminal::restore();
         if (settings.report_frame_rate) {
             const double seconds = now_s() - start_s;
-            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n",
-                         m.frames_drawn, seconds, m.frames_drawn / seconds);
+            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.frames_drawn,
+                         seconds, m.frames_drawn / seconds);
         }
     }
     return status ? *status : 128 + terminal::pending_signals.terminate;

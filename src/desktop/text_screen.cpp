@@ -11,7 +11,9 @@ constexpr int GLYPH_HEIGHT = 16;
 // The VGA's cursor: scan lines 14 and 15 of the cell.
 constexpr int CURSOR_FIRST_LINE = 14;
 
-uint32_t colour(int nibble) { return 0xFF000000u | pc::TEXT_COLOURS[static_cast<size_t>(nibble & 15)]; }
+uint32_t colour(int nibble) {
+    return 0xFF000000u | pc::TEXT_COLOURS[static_cast<size_t>(nibble & 15)];
+}
 
 }  // namespace
 

@@ -68,8 +68,8 @@ bool write_indexed(png_uint_32 width, png_uint_32 height, const pc::DacPalette& 
 
 }  // namespace
 
-bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_width,
-                int block_height, PngEffort effort, const Sink& sink) {
+bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_width, int block_height,
+                PngEffort effort, const Sink& sink) {
     // Pixels per unit across and down: a pixel 5 wide by 6 high (4:3 over
     // 320 x 200) has 6 across for every 5 down.
     const bool square = block_width * 6 == block_height * 5;
@@ -78,7 +78,8 @@ bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_widt
         static_cast<png_uint_32>(vga::SCREEN_HEIGHT * block_height), dac, effort, square ? 1 : 6,
         square ? 1 : 5,
         [&](png_uint_32 y, uint8_t* row) {
-            const uint8_t* source = window + y / static_cast<png_uint_32>(block_height) * vga::SCREEN_WIDTH;
+            const uint8_t* source =
+                window + y / static_cast<png_uint_32>(block_height) * vga::SCREEN_WIDTH;
             for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
                 std::memset(&row[static_cast<size_t>(x * block_width)], source[x],
                             static_cast<size_t>(block_width));
@@ -89,10 +90,11 @@ bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_widt
 bool encode_indexed_png(const uint8_t* pixels, int width, int height, const pc::DacPalette& dac,
                         const Sink& sink) {
     return write_indexed(
-        static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), dac, PngEffort::small,
-        1, 1,
+        static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), dac, PngEffort::small, 1,
+        1,
         [&](png_uint_32 y, uint8_t* row) {
-            std::memcpy(row, pixels + y * static_cast<png_uint_32>(width), static_cast<size_t>(width));
+            std::memcpy(row, pixels + y * static_cast<png_uint_32>(width),
+                        static_cast<size_t>(width));
         },
         sink);
 }

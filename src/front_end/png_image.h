@@ -21,8 +21,8 @@ enum class PngEffort { small, fast };
 // returns false when it cannot take the bytes, which ends the encoding; it
 // must not throw, as libpng is C. False when libpng or the sink fails; what
 // reached the sink is then to be thrown away.
-bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_width,
-                int block_height, PngEffort effort,
+bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_width, int block_height,
+                PngEffort effort,
                 const std::function<bool(const uint8_t* data, size_t bytes)>& sink);
 
 // Any indexed picture (`pixels`: width x height indices into `dac`, row by
