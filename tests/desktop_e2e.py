@@ -17,38 +17,15 @@ import termios
 import time
 import unittest
 
+from x11_screen import Xvfb, level8, pixel, screenshot, xdotool
+
 STARFIELD = X11_CLOSE_WINDOW = None
 CLEAR = b"\033[H\033[2J"
 CREDIT = b"Coded by Orvalix\r\n"
 
 
-def level8(v):
-    return (v << 2) | (v >> 4)
-
-
 # DAC levels of the ramp entries the checks look for.
 SHADE_6 = tuple(level8(v) for v in (44, 48, 60))
-
-
-class Xvfb:
-    def __init__(self):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([r], [], [], 10)
-            if not ready:
-                raise RuntimeError("Xvfb did not start")
-            number += os.read(r, 16)
-        os.close(r)
-        self.display = ":" + number.decode().strip()
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait()
 
 
 class Run:
@@ -75,20 +52,13 @@ class Run:
             stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_owner)
 
     def xdo(self, *args, timeout=10):
-        env = dict(os.environ, DISPLAY=self.display)
-        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
-                              timeout=timeout, check=True).stdout
+        return xdotool(self.display, *args, timeout=timeout)
 
     def window(self):
         return self.xdo("search", "--sync", "--onlyvisible", "--name", "^starfield$").split()[0]
 
     def screenshot(self, window):
-        """(width, height, rgb bytes) of the window."""
-        ppm = subprocess.run(["import", "-display", self.display, "-window", window, "-depth", "8", "ppm:-"],
-                             capture_output=True, timeout=20, check=True).stdout
-        parts = ppm.split(maxsplit=4)
-        width, height = int(parts[1]), int(parts[2])
-        return width, height, parts[4][-width * height * 3:]
+        return screenshot(self.display, window)
 
     def wait(self, timeout=20):
         status = self.proc.wait(timeout)
@@ -131,12 +101,6 @@ class Run:
         os.close(self.master)
         os.close(self.slave)
         self.stdout.close()
-
-
-def pixel(shot, x, y):
-    width, _, rgb = shot
-    i = (y * width + x) * 3
-    return tuple(rgb[i:i + 3])
 
 
 def close_to(colour, expected, tolerance=12):

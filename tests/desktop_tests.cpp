@@ -60,6 +60,21 @@ TEST(Colours, SixBitLevelsSpanTheFullEightBitRange) {
     EXPECT_EQ(pc::dac_level_to_8bit(1), 4);
 }
 
+namespace {
+
+// The settings that an environment of `variables` gives.
+desktop::Settings settings_from(const std::map<std::string, std::string>& variables,
+                                std::string& error) {
+    return desktop::read_settings(
+        [&variables](const char* name) -> const char* {
+            const auto it = variables.find(name);
+            return it == variables.end() ? nullptr : it->second.c_str();
+        },
+        error);
+}
+
+}  // namespace
+
 TEST(Settings, ReadsTheEnvironment) {
     struct Case {
         std::map<std::string, std::string> env;
@@ -99,12 +114,7 @@ TEST(Settings, ReadsTheEnvironment) {
     };
     for (const Case& c : cases) {
         std::string error;
-        const desktop::Settings s = desktop::read_settings(
-            [&c](const char* name) -> const char* {
-                const auto it = c.env.find(name);
-                return it == c.env.end() ? nullptr : it->second.c_str();
-            },
-            error);
+        const desktop::Settings s = settings_from(c.env, error);
         const std::string context = c.env.empty() ? "(empty)" : c.env.begin()->second;
         if (*c.error != '\0') {
             EXPECT_NE(error.find(c.error), std::string::npos) << context << ": " << error;
@@ -126,6 +136,7 @@ TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
         Display display;
         TerminalGraphics graphics;
         ColourDepth colours;
+        desktop::Glyphs glyphs = desktop::Glyphs::quadrants;
     };
     const auto symbols = TerminalGraphics::symbols;
     const Case cases[] = {
@@ -162,6 +173,11 @@ TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
          ColourDepth::palette_256},
         {{{"TERM", "foot"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
         {{{"TERM", "mlterm"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
+        {{{"TERM", "linux"}},
+         Display::terminal,
+         symbols,
+         ColourDepth::ansi_16,
+         desktop::Glyphs::half_blocks},
         {{{"TERM", "xterm-kitty"}, {"STARFIELD_TERMINAL_GRAPHICS", "symbols"}},
          Display::terminal,
          symbols,
@@ -179,16 +195,12 @@ TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
         std::string context;
         for (const auto& [name, value] : c.env) context += name + "=" + value + " ";
         std::string error;
-        const desktop::Settings s = desktop::read_settings(
-            [&c](const char* name) -> const char* {
-                const auto it = c.env.find(name);
-                return it == c.env.end() ? nullptr : it->second.c_str();
-            },
-            error);
+        const desktop::Settings s = settings_from(c.env, error);
         EXPECT_EQ(error, "") << context;
         EXPECT_EQ(s.display, c.display) << context;
         EXPECT_EQ(s.terminal_graphics, c.graphics) << context;
         EXPECT_EQ(s.colour_depth, c.colours) << context;
+        EXPECT_EQ(s.glyphs, c.glyphs) << context;
     }
 }
 

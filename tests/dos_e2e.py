@@ -6,13 +6,15 @@ keyboard hold afterwards.
 Usage: dos_e2e.py BUILD_DIR
 """
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+from x11_screen import Xvfb, level8, screenshot, xdotool
+from x11_screen import pixel as screen_pixel
 
 BUILD = None
 PROGRAMS = ["STARFLD.COM", "PUTKEY.COM", "SETMODE.COM", "DUMPSCR.COM", "BRKTSR.COM", "EATMEM.COM",
@@ -225,10 +227,6 @@ class StartUpCode(unittest.TestCase):
             self.assertNotIn(first_byte, newer, fields)
 
 
-def level8(v):
-    return (v << 2) | (v >> 4)
-
-
 class InDosBoxWindow(unittest.TestCase):
     """A real DOSBox window under Xvfb, looked at and typed into."""
 
@@ -236,22 +234,12 @@ class InDosBoxWindow(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="starfld-")
         self.addCleanup(shutil.rmtree, self.dir)
         shutil.copy(os.path.join(BUILD, "STARFLD.COM"), self.dir)
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24"],
-                                     pass_fds=[w], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n") and select.select([r], [], [], 10)[0]:
-            number += os.read(r, 16)
-        os.close(r)
-        self.display = ":" + number.decode().strip()
-        self.addCleanup(self.xvfb.wait)
-        self.addCleanup(self.xvfb.terminate)
+        x = Xvfb("1024x768")
+        self.display = x.display
+        self.addCleanup(x.stop)
 
     def xdo(self, *args):
-        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
-                              capture_output=True, text=True, timeout=20, check=True).stdout
+        return xdotool(self.display, *args)
 
     def test_screenshot_shows_logo_and_stars_and_a_key_ends_it(self):
         env = dict(os.environ, DISPLAY=self.display)
@@ -260,15 +248,11 @@ class InDosBoxWindow(unittest.TestCase):
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         window = self.xdo("search", "--sync", "--onlyvisible", "--name", "DOSBox").split()[0]
         time.sleep(3)
-        ppm = subprocess.run(["import", "-display", self.display, "-window", window, "-depth", "8",
-                              "ppm:-"], capture_output=True, timeout=20, check=True).stdout
-        parts = ppm.split(maxsplit=4)
-        width, height = int(parts[1]), int(parts[2])
-        rgb = parts[4][-width * height * 3:]
+        shot = screenshot(self.display, window)
+        width, height, _ = shot
 
         def pixel(x, y):
-            i = (y * width + x) * 3
-            return tuple(rgb[i:i + 3])
+            return screen_pixel(shot, x, y)
 
         sx, sy = width / 320, height / 200
         # The star pass draws into the visible window, so a screenshot may

@@ -6,7 +6,6 @@ Usage: terminal_e2e.py STARFIELD
 """
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -15,13 +14,12 @@ import tempfile
 import time
 import unittest
 
+from x11_screen import Xvfb, level8, screenshot, xdotool
+from x11_screen import pixel as screen_pixel
+
 STARFIELD = None
 QUADRANTS = set("\u2598\u259d\u2580\u2596\u258c\u259e\u259b\u2597\u259a\u2590\u259c\u2584\u2599"
                 "\u259f\u2588")
-
-
-def level8(v):
-    return (v << 2) | (v >> 4)
 
 
 # The logo's bar (shade 6), as the DAC's levels reach a screen.
@@ -180,18 +178,9 @@ class InTmux(unittest.TestCase):
 
 class SixelInXterm(unittest.TestCase):
     def setUp(self):
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"], pass_fds=[w],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n") and select.select([r], [], [], 10)[0]:
-            number += os.read(r, 16)
-        os.close(r)
-        self.display = ":" + number.decode().strip()
-        self.addCleanup(self.xvfb.wait)
-        self.addCleanup(self.xvfb.terminate)
+        x = Xvfb("1024x768")
+        self.display = x.display
+        self.addCleanup(x.stop)
 
     def test_screenshot_shows_the_logo_and_stars_at_their_places(self):
         # The display is the X server's for xterm alone: starfield itself
@@ -203,19 +192,14 @@ class SixelInXterm(unittest.TestCase):
              "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30", "-bg", "black", "-e", *inner],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
-        window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "xterm"],
-                                env=env, capture_output=True, text=True, timeout=20,
-                                check=True).stdout.split()[0]
+        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
+                         "xterm").split()[0]
         time.sleep(2.5)
-        ppm = subprocess.run(["import", "-display", self.display, "-window", window, "-depth", "8",
-                              "ppm:-"], capture_output=True, timeout=20, check=True).stdout
-        parts = ppm.split(maxsplit=4)
-        width, height = int(parts[1]), int(parts[2])
-        rgb = parts[4][-width * height * 3:]
+        shot = screenshot(self.display, window)
+        width, height, _ = shot
 
         def pixel(x, y):
-            i = (y * width + x) * 3
-            return tuple(rgb[i:i + 3])
+            return screen_pixel(shot, x, y)
 
         bar = [(x, y) for y in range(height) for x in range(width)
                if all(abs(a - b) <= 6 for a, b in zip(pixel(x, y), BAR))]

@@ -118,6 +118,19 @@ TEST(TerminalPicture, SymbolsInFewerColours) {
     }
 }
 
+TEST(TerminalPicture, HalfBlocksWhereTheFontHasNoQuadrants) {
+    auto painter =
+        desktop::make_symbol_painter(ColourDepth::true_colour, desktop::Glyphs::half_blocks);
+    painter->resize(WIDE_GRID);
+    Frame frame;
+    paint(*painter, frame);
+    // Source columns 98..100 are all of cell 41: the dot lights its upper half.
+    frame.set(100, 60, 15);
+    EXPECT_EQ(paint(*painter, frame), "\033[16;55H\033[38;2;255;255;255m\u2580");
+    frame.set(100, 63, 15);
+    EXPECT_EQ(paint(*painter, frame), "\033[16;55H\u2588");
+}
+
 namespace {
 
 std::vector<uint8_t> from_base64(const std::string& text) {

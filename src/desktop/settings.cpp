@@ -86,6 +86,7 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
             return s;
         }
     }
+    if (term == "linux") s.glyphs = Glyphs::half_blocks;
     const std::string colours = value_of("COLORTERM");
     if (colours == "truecolor" || colours == "24bit")
         s.colour_depth = ColourDepth::true_colour;

@@ -20,6 +20,9 @@ enum class Display { window, terminal };
 enum class TerminalGraphics { symbols, kitty, sixel };
 // The colours a terminal's text can have.
 enum class ColourDepth { true_colour, palette_256, ansi_16 };
+// The block elements a terminal's font has: all 16 quadrants, or (the Linux
+// console's fonts) only the half and full blocks.
+enum class Glyphs { quadrants, half_blocks };
 
 struct Settings {
     double frames_per_second = vga::REFRESH_HZ;  // 0: as fast as the host goes
@@ -29,6 +32,7 @@ struct Settings {
     Display display = Display::window;
     TerminalGraphics terminal_graphics = TerminalGraphics::symbols;
     ColourDepth colour_depth = ColourDepth::ansi_16;
+    Glyphs glyphs = Glyphs::quadrants;
 };
 
 // Whether `lookup` names a display: DISPLAY, WAYLAND_DISPLAY, or a video

@@ -115,9 +115,12 @@ std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) 
 struct Axis {
     std::vector<int> begin, end;             // per half cell: source pixels [begin, end)
     std::vector<int> first_cell, last_cell;  // per source pixel: cells it reaches
+    int halves_per_cell = 2;
 
-    void plan(int cells, int source) {
-        const int halves = 2 * cells;
+    // Each cell split in `per_cell` (2, or 1 where only half blocks are).
+    void plan(int cells, int source, int per_cell) {
+        halves_per_cell = per_cell;
+        const int halves = per_cell * cells;
         begin.assign(static_cast<size_t>(halves), 0);
         end.assign(static_cast<size_t>(halves), 0);
         first_cell.assign(static_cast<size_t>(source), cells);
@@ -129,9 +132,9 @@ struct Axis {
             end[static_cast<size_t>(h)] = e;
             for (int p = b; p < e; ++p) {
                 first_cell[static_cast<size_t>(p)] =
-                    std::min(first_cell[static_cast<size_t>(p)], h / 2);
+                    std::min(first_cell[static_cast<size_t>(p)], h / per_cell);
                 last_cell[static_cast<size_t>(p)] =
-                    std::max(last_cell[static_cast<size_t>(p)], h / 2);
+                    std::max(last_cell[static_cast<size_t>(p)], h / per_cell);
             }
         }
     }
@@ -139,13 +142,13 @@ struct Axis {
 
 class SymbolPainter final : public Painter {
   public:
-    explicit SymbolPainter(ColourDepth depth) : depth_(depth) {}
+    SymbolPainter(ColourDepth depth, Glyphs glyphs) : depth_(depth), glyphs_(glyphs) {}
 
     void resize(const CellGrid& grid) override {
         grid_ = grid;
         rect_ = fit_picture_in_cells(grid);
-        columns_.plan(rect_.columns, vga::SCREEN_WIDTH);
-        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT);
+        columns_.plan(rect_.columns, vga::SCREEN_WIDTH, glyphs_ == Glyphs::quadrants ? 2 : 1);
+        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT, 2);
         cells_.assign(static_cast<size_t>(rect_.columns * rect_.rows), Cell{});
         dirty_.assign(cells_.size(), 0);
         full_ = true;
@@ -250,7 +253,9 @@ class SymbolPainter final : public Painter {
     Cell cell_at(const uint8_t* window, int row, int column) const {
         uint32_t quadrant[4];
         for (int q = 0; q < 4; ++q)
-            quadrant[q] = quadrant_colour(window, 2 * row + q / 2, 2 * column + q % 2);
+            quadrant[q] = quadrant_colour(
+                window, 2 * row + q / 2,
+                columns_.halves_per_cell * column + q % 2 * (columns_.halves_per_cell - 1));
         uint32_t kinds[4];
         int counts[4] = {};
         int n = 0;
@@ -312,6 +317,7 @@ class SymbolPainter final : public Painter {
     }
 
     ColourDepth depth_;
+    Glyphs glyphs_;
     CellGrid grid_;
     CellRect rect_;
     Axis columns_, rows_;
@@ -525,8 +531,8 @@ CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows) {
     return r;
 }
 
-std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth) {
-    return std::make_unique<SymbolPainter>(depth);
+std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs) {
+    return std::make_unique<SymbolPainter>(depth, glyphs);
 }
 
 std::unique_ptr<Painter> make_kitty_painter() { return std::make_unique<KittyPainter>(); }

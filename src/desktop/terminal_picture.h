@@ -51,7 +51,9 @@ class Painter {
 // cells over source pixels that changed are worked out, and only those whose
 // glyph or colours changed are written, with the shortest cursor moves and
 // the colour changes that are needed.
-std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth);
+// With Glyphs::half_blocks, for consoles whose fonts have no quadrants,
+// each cell is split in two down only (upper half, lower half, full, blank).
+std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs = Glyphs::quadrants);
 // The kitty graphics protocol: the frame as an indexed PNG, placed over the
 // picture's cells under one image id, which each frame replaces.
 std::unique_ptr<Painter> make_kitty_painter();

@@ -31,7 +31,7 @@ std::unique_ptr<Painter> make_painter(const Settings& settings) {
         case TerminalGraphics::symbols:
             break;
     }
-    return make_symbol_painter(settings.colour_depth);
+    return make_symbol_painter(settings.colour_depth, settings.glyphs);
 }
 
 CellGrid current_grid() {
