@@ -31,7 +31,6 @@ constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
 // Where the window system's connection cannot be watched, the longest wait
 // before the terminal and signals are looked at again.
 constexpr int UNWATCHED_SLICE_MS = 50;
-constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
 
 double now_s() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
@@ -356,8 +355,7 @@ int run() {
         pc::Machine& m = pc::machine();
         m.reset();
         m.on_mode_set = [](const pc::Machine& machine) {
-            if (vga::is_text_mode(machine.mode))
-                terminal::write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
+            if (vga::is_text_mode(machine.mode)) terminal::clear_screen();
         };
         m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
         m.on_keyboard_flush = [] { terminal::discard_input(); };

@@ -188,6 +188,11 @@ bool input_waiting() {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
+void clear_screen() {
+    constexpr char CLEAR_AND_HOME[] = "\033[H\033[2J";
+    write_all(CLEAR_AND_HOME, sizeof CLEAR_AND_HOME - 1);
+}
+
 void discard_input() {
     if (fd >= 0) tcflush(fd, TCIFLUSH);
 }

@@ -58,6 +58,9 @@ bool window_size(WindowSize& size);
 
 // Whether a typed byte waits, without reading it.
 bool input_waiting();
+// Clears the screen and puts the cursor top-left, as a switch into a text
+// mode does on the PC.
+void clear_screen();
 // Discards typed bytes not yet read.
 void discard_input();
 void write(const char* text, unsigned long length);

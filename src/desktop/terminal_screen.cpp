@@ -15,8 +15,6 @@ namespace desktop {
 
 namespace {
 
-constexpr char CLEAR_SCREEN_AND_HOME[] = "\033[H\033[2J";
-
 double now_s() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -60,7 +58,7 @@ class TerminalShell {
     void mode_set(const pc::Machine& m) {
         if (vga::is_text_mode(m.mode)) {
             terminal::leave_graphics_screen();
-            terminal::write(CLEAR_SCREEN_AND_HOME, sizeof CLEAR_SCREEN_AND_HOME - 1);
+            terminal::clear_screen();
         } else {
             terminal::enter_graphics_screen(painter_->leave_sequence());
             painter_->resize(current_grid());
