@@ -28,6 +28,10 @@ CREDIT = b"Coded by Orvalix\r\n"
 SHADE_6 = tuple(level8(v) for v in (44, 48, 60))
 
 
+def starfield_window(display):
+    return xdotool(display, "search", "--sync", "--onlyvisible", "--name", "^starfield$").split()[0]
+
+
 class Run:
     """One starfield process with a pseudo-terminal as its controlling terminal."""
 
@@ -55,7 +59,7 @@ class Run:
         return xdotool(self.display, *args, timeout=timeout)
 
     def window(self):
-        return self.xdo("search", "--sync", "--onlyvisible", "--name", "^starfield$").split()[0]
+        return starfield_window(self.display)
 
     def screenshot(self, window):
         return screenshot(self.display, window)
@@ -293,15 +297,14 @@ class Desktop(unittest.TestCase):
                                 stderr=subprocess.PIPE, env=env, start_new_session=True)
         self.addCleanup(lambda: (proc.poll() is None and proc.kill(), proc.wait(),
                                  proc.stderr.close()))
-        run = Run.__new__(Run)
-        run.display = self.x.display
-        window = run.window()
+        display = self.x.display
+        window = starfield_window(display)
         time.sleep(0.5)
-        run.xdo("windowfocus", "--sync", window)
-        run.xdo("key", "a")
+        xdotool(display, "windowfocus", "--sync", window)
+        xdotool(display, "key", "a")
         pressed = time.monotonic()
         time.sleep(0.5)
-        width, height, rgb = shot = run.screenshot(window)
+        width, height, rgb = shot = screenshot(display, window)
         sx, sy = width / 640, height / 400  # the 640 x 400 text screen at 4:3
         grey = (170, 170, 170)
 

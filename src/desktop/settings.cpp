@@ -40,10 +40,6 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
             return s;
         }
     }
-    const auto is_set = [&lookup](const char* name) {
-        const char* value = lookup(name);
-        return value != nullptr && *value != '\0';
-    };
     const auto value_of = [&lookup](const char* name) -> std::string {
         const char* value = lookup(name);
         return value != nullptr ? value : "";
@@ -67,7 +63,7 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
     // it on, and gets symbols.
     const std::string term = value_of("TERM"), program = value_of("TERM_PROGRAM");
     const bool multiplexed = term.starts_with("screen") || term.starts_with("tmux");
-    if (!multiplexed && (is_set("KITTY_WINDOW_ID") || term == "xterm-kitty" ||
+    if (!multiplexed && (!value_of("KITTY_WINDOW_ID").empty() || term == "xterm-kitty" ||
                          program == "WezTerm" || program == "ghostty"))
         s.terminal_graphics = TerminalGraphics::kitty;
     else if (!multiplexed && (term == "foot" || term.starts_with("foot-") || term == "mlterm" ||

@@ -29,11 +29,12 @@ const char* graphics_leave_extra = "";
 constexpr char ENTER_GRAPHICS[] = "\033[?1049h\033[?25l\033[0m";
 constexpr char LEAVE_GRAPHICS[] = "\033[0m\033[?1049l\033[?25h";
 
-// Async-signal-safe: only write(2).
+// Async-signal-safe: only write(2). A terminal that stopped reading (Ctrl-S,
+// a stuck connection) must not keep the run from ending when it is told to.
 void write_all(const char* text, size_t length) {
     while (fd >= 0 && length > 0) {
         const ssize_t n = ::write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !pending_signals.terminate) continue;
         if (n <= 0) return;  // a terminal that is gone takes nothing more
         text += n;
         length -= static_cast<size_t>(n);
@@ -197,17 +198,7 @@ void discard_input() {
     if (fd >= 0) tcflush(fd, TCIFLUSH);
 }
 
-void write(const char* text, unsigned long length) {
-    while (fd >= 0 && length > 0) {
-        const ssize_t n = ::write(fd, text, length);
-        // A terminal that stopped reading (Ctrl-S, a stuck connection) must
-        // not keep the run from ending when it is told to.
-        if (n < 0 && errno == EINTR && !pending_signals.terminate) continue;
-        if (n <= 0) return;  // a terminal that is gone takes nothing more
-        text += n;
-        length -= static_cast<unsigned long>(n);
-    }
-}
+void write(const char* text, unsigned long length) { write_all(text, length); }
 
 Wakeup wait(bool watch_input, int timeout_ms, int other_fd) {
     for (;;) {

@@ -68,15 +68,8 @@ class TerminalShell {
     void end_of_frame(pc::Machine& m) {
         using terminal::pending_signals;
         const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
-        if (pending_signals.redraw) {
-            pending_signals.redraw = 0;
-            painter_->resize(current_grid());
-        }
-        if (decision.show) {
-            bytes_.clear();
-            painter_->paint(m.video_memory, m.dac, bytes_);
-            terminal::write(bytes_.data(), bytes_.size());
-        }
+        refit_if_asked();
+        if (decision.show) show(m);
         for (;;) {
             if (pending_signals.terminate) m.power_off();
             if (pending_signals.interrupt) {
@@ -89,18 +82,28 @@ class TerminalShell {
             const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
             if (m.key_available() || wait_ms == 0) break;
             terminal::wait(!terminal_key_taken_, wait_ms);
-            if (pending_signals.redraw) {
-                // A new size is shown at once, however long the frame.
-                pending_signals.redraw = 0;
-                painter_->resize(current_grid());
-                bytes_.clear();
-                painter_->paint(m.video_memory, m.dac, bytes_);
-                terminal::write(bytes_.data(), bytes_.size());
-            }
+            // A new size is shown at once, however long the frame.
+            if (refit_if_asked()) show(m);
         }
     }
 
   private:
+    // After SIGWINCH or a resume: the picture fitted to the terminal anew,
+    // to be drawn whole. True when that was asked for.
+    bool refit_if_asked() {
+        if (!terminal::pending_signals.redraw) return false;
+        terminal::pending_signals.redraw = 0;
+        painter_->resize(current_grid());
+        return true;
+    }
+
+    // The frame, in one write.
+    void show(const pc::Machine& m) {
+        bytes_.clear();
+        painter_->paint(m.video_memory, m.dac, bytes_);
+        terminal::write(bytes_.data(), bytes_.size());
+    }
+
     std::unique_ptr<Painter> painter_;
     FrameScheduler scheduler_;
     std::string bytes_;

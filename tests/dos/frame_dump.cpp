@@ -15,19 +15,10 @@ uint32_t last_frame = 1;
 char file_name[16] = "FRAME.RAW";
 uint32_t frames;
 
-// The command tail's words, split on blanks, in place.
+// The clock, the frame count and the file, from the command tail.
 void read_arguments() {
-    char* psp_tail;
-    asm("movl $0x80, %0" : "=r"(psp_tail));
-    const auto length = static_cast<uint8_t>(psp_tail[0]);
     char* words[3] = {};
-    int count = 0;
-    for (int i = 1; i <= length && count < 3; ++i) {
-        if (psp_tail[i] == ' ' || psp_tail[i] == '\r') continue;
-        words[count++] = &psp_tail[i];
-        while (i <= length && psp_tail[i] != ' ' && psp_tail[i] != '\r') ++i;
-        psp_tail[i] = '\0';
-    }
+    helper::command_words(words, 3);
     if (words[0] != nullptr) {
         size_t n = 0;
         while (words[0][n] != '\0') ++n;

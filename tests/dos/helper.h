@@ -8,21 +8,33 @@
 
 namespace helper {
 
-// The command tail from the PSP, NUL-terminated in place, leading blanks
-// skipped.
-inline char* command_tail() {
+// Up to `most` blank-separated words of the command tail from the PSP, each
+// NUL-terminated in place, into `words`; returns how many there are.
+inline int command_words(char** words, int most) {
     // The PSP's command tail sits at offset 80h of our own segment; the
     // address comes through asm so that the compiler does not take a
     // constant pointer for an empty object.
     char* psp_tail;
     asm("movl $0x80, %0" : "=r"(psp_tail));
-    const auto length = static_cast<uint8_t>(psp_tail[0]);
+    const int length = static_cast<uint8_t>(psp_tail[0]);
     char* tail = psp_tail + 1;
     tail[length] = '\0';
-    while (*tail == ' ') ++tail;
-    for (char* p = tail; *p != '\0'; ++p)
-        if (*p == '\r' || *p == ' ') *p = '\0';
-    return tail;
+    int count = 0;
+    for (int i = 0; i < length && count < most; ++i) {
+        if (tail[i] == ' ' || tail[i] == '\r') continue;
+        words[count++] = &tail[i];
+        while (i < length && tail[i] != ' ' && tail[i] != '\r') ++i;
+        tail[i] = '\0';
+    }
+    return count;
+}
+
+// The first word of the command tail, or "" when there is none.
+inline char* command_tail() {
+    static char none[] = "";
+    char* word = none;
+    command_words(&word, 1);
+    return word;
 }
 
 inline uint16_t parse_hex(const char* text) {
@@ -41,7 +53,9 @@ inline uint16_t parse_hex(const char* text) {
 // DOS 3Ch: a new, empty file; the handle.
 inline uint16_t dos_create(const char* name) {
     uint16_t handle;
-    asm volatile("int $0x21" : "=a"(handle) : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
+    asm volatile("int $0x21"
+                 : "=a"(handle)
+                 : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
                  : "cc", "memory");
     return handle;
 }
@@ -49,7 +63,9 @@ inline uint16_t dos_create(const char* name) {
 // DOS 40h.
 inline void dos_write(uint16_t handle, const void* data, uint16_t length) {
     uint16_t ax;
-    asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x4000}), "b"(handle), "c"(length), "d"(data)
+    asm volatile("int $0x21"
+                 : "=a"(ax)
+                 : "a"(uint16_t{0x4000}), "b"(handle), "c"(length), "d"(data)
                  : "cc", "memory");
 }
 
