@@ -29,7 +29,7 @@ c:
 STARBNCH >NUL
 exit
 CONF
-  SDL_VIDEODRIVER=dummy timeout 120 dosbox -conf "$dir/dosbox.conf" >/dev/null 2>&1 ||
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$dir/dosbox.conf" >/dev/null 2>&1 ||
     fail "DOSBox failed or timed out at $cycles cycles"
   [ -f "$dir/FPS.TXT" ] || fail "no frame rate in FPS.TXT at $cycles cycles"
   fps=$(tr -d '\r\n' <"$dir/FPS.TXT" | sed -n 's/^fps=\([0-9.]*\)$/\1/p')

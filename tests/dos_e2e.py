@@ -81,6 +81,9 @@ def dosbox(directory, batch_lines, env=None, wait=True, profile=LENIENT):
     conf = os.path.join(directory, "dosbox.conf")
     with open(conf, "w") as f:
         f.write(CONF.format(dir=directory, **profile))
+    # nosound still opens SDL's audio, whose sound server client leaves a
+    # folder in /tmp; the dummy driver opens nothing.
+    env = dict(os.environ if env is None else env, SDL_AUDIODRIVER="dummy")
     proc = subprocess.Popen(["dosbox", "-conf", conf], cwd=directory, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if wait:

@@ -3,6 +3,8 @@
 with the ecosystem's own checkers and unpacked and run.
 
 Usage: package_test.py
+With STARFIELD_DEB naming a .deb that tools/package built (tools/test builds
+it beforehand, where its progress can be seen), that one is looked at.
 """
 import os
 import subprocess
@@ -27,11 +29,14 @@ class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory(prefix="starfield-package-")
-        out = os.path.join(cls.work.name, "out")
-        r = run(os.path.join(TOP, "tools", "package"), out, os.path.join(cls.work.name, "build"))
-        if r.returncode != 0:
-            raise RuntimeError("tools/package failed:\n" + r.stderr)
-        cls.deb = r.stdout.strip().splitlines()[-1]
+        cls.deb = os.environ.get("STARFIELD_DEB")
+        if not cls.deb:
+            out = os.path.join(cls.work.name, "out")
+            r = run(os.path.join(TOP, "tools", "package"), out,
+                    os.path.join(cls.work.name, "build"))
+            if r.returncode != 0:
+                raise RuntimeError("tools/package failed:\n" + r.stderr)
+            cls.deb = r.stdout.strip().splitlines()[-1]
         cls.root = os.path.join(cls.work.name, "root")
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
 
@@ -62,7 +67,9 @@ class Package(unittest.TestCase):
         self.assertEqual(files, expected)
 
     def test_checkers_find_nothing_wrong(self):
-        lintian = run("lintian", "--tag-display-limit", "0", self.deb)
+        # lintian keeps its index files in TMPDIR and may leave them there.
+        lintian = run("lintian", "--tag-display-limit", "0", self.deb,
+                      env=dict(os.environ, TMPDIR=self.work.name))
         tags = [line for line in lintian.stdout.splitlines() if line[:2] in ("E:", "W:")]
         # The design puts the capture tool in /usr/bin beside a game: the one
         # warning, expected.
