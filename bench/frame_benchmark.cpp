@@ -3,29 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include "logo.h"
-#include "machine.h"
-#include "platform.h"
-#include "program.h"
-#include "star_field.h"
 #include "star_motion.h"
+#include "steady_field.h"
 
 namespace {
-
-constexpr int WARM_UP_FRAMES = 3000;
-
-void steady_field() {
-    pc::machine().reset();
-    pc::machine().set_mode(vga::MODE_320X200_256);
-    set_random_state(0x12345678);
-    seed_star_field();
-    begin_animation();
-    for (int i = 0; i < WARM_UP_FRAMES; ++i) draw_frame();
-}
 
 // `work` run again and again on a filled field.
 template <void (*work)()>
 void after_warm_up(benchmark::State& state) {
-    steady_field();
+    start_steady_field();
     for (auto _ : state) {
         work();
         benchmark::DoNotOptimize(pc::machine().video_memory[0]);

@@ -1,5 +1,5 @@
-// What the terminal's three pictures cost: the demo runs 3,000 frames to
-// fill the field, then each painter draws the next 1,000 (every frame, as at
+// What the terminal's three pictures cost: from the benchmarks' filled
+// field, each painter draws the next 1,000 (every frame, as at
 // a display rate of 70 frames/s), and the first full frame. Prints, per
 // painter: bytes of the first frame and the time it took, then the median
 // and largest bytes per frame and the mean time per frame.
@@ -11,24 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "platform.h"
-#include "program.h"
-#include "star_field.h"
+#include "steady_field.h"
 #include "terminal_picture.h"
 
 namespace {
 
-constexpr int WARM_FRAMES = 3000, MEASURED_FRAMES = 1000;
+constexpr int MEASURED_FRAMES = 1000;
 
 void measure(const char* name, desktop::Painter& painter, const desktop::CellGrid& grid) {
-    pc::Machine& m = pc::machine();
-    m.reset();
-    m.set_mode(vga::MODE_320X200_256);
-    set_random_state(0x12345678);
-    seed_star_field();
-    begin_animation();
-    for (int i = 0; i < WARM_FRAMES; ++i) draw_frame();
+    start_steady_field();
+    const pc::Machine& m = pc::machine();
 
     using clock = std::chrono::steady_clock;
     std::string out;

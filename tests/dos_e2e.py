@@ -174,7 +174,7 @@ class InDosBox(unittest.TestCase):
         self.assertEqual(after.ctrl_break_vector, before.ctrl_break_vector)
 
     def test_frames_are_byte_for_byte_the_capture_tools(self):
-        """The window's visible bytes and the DAC, read back through its ports,
+        """The whole window and the DAC, read back through its ports, in --raw's format,
         after frame N of a run seeded by a fixed clock."""
         cases = [("12:34:56.78", 1), ("00:00:00.00", 2), ("23:59:59.99", 300),
                  ("7:08:09.10", 3000)]
@@ -185,9 +185,9 @@ class InDosBox(unittest.TestCase):
                 with open(os.path.join(self.dir, f"F{i}.RAW"), "rb") as f:
                     dos = f.read()
                 raw = capture_raw(clock, frames)
-                self.assertEqual(len(dos), 64000 + 768)
-                self.assertTrue(dos[:64000] == raw[:64000], "the window differs")
-                self.assertTrue(dos[64000:] == raw[65536:], "the DAC differs")
+                self.assertEqual(len(dos), 65536 + 768)
+                self.assertTrue(dos[:65536] == raw[:65536], "the window differs")
+                self.assertTrue(dos[65536:] == raw[65536:], "the DAC differs")
 
 
 class InDosBoxStrict(InDosBox):

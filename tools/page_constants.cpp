@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
                  "export const TEXT_ROWS = %d;\n"
                  "export const KEYBOARD_BUFFER_CAPACITY = %zu;\n"
                  "export const ENTER_KEYSTROKE = 0x%04x;\n"
-                 "export const CTRL_BREAK_KEYSTROKE = 0x%04x;\n",
+                 "export const CTRL_BREAK_KEYSTROKE = 0x%04x;\n"
+                 "export const WINDOW_BYTES = %u;\n"
+                 "export const DAC_BYTES = %u;\n",
                  vga::REFRESH_HZ, vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT, pc::MAX_TEXT_COLUMNS,
                  vga::TEXT_ROWS, pc::KEYBOARD_BUFFER_CAPACITY, pc::ENTER_KEYSTROKE,
-                 pc::CTRL_BREAK_KEYSTROKE);
+                 pc::CTRL_BREAK_KEYSTROKE, vga::WINDOW_BYTES, vga::DAC_BYTES);
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -7,8 +7,8 @@
 // ?frames=N makes a key arrive during frame N (for tests).
 
 import {
-  CTRL_BREAK_KEYSTROKE, ENTER_KEYSTROKE, KEYBOARD_BUFFER_CAPACITY, REFRESH_HZ, SCREEN_HEIGHT,
-  SCREEN_WIDTH, TEXT_COLUMNS, TEXT_ROWS,
+  CTRL_BREAK_KEYSTROKE, DAC_BYTES, ENTER_KEYSTROKE, KEYBOARD_BUFFER_CAPACITY, REFRESH_HZ,
+  SCREEN_HEIGHT, SCREEN_WIDTH, TEXT_COLUMNS, TEXT_ROWS, WINDOW_BYTES,
 } from "./pc.js";
 
 const FRAMES_PER_SECOND = REFRESH_HZ;  // one frame per VGA refresh
@@ -109,13 +109,13 @@ const imports = {
 const context = canvas.getContext("2d", { alpha: false });
 const image = context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
 const pixels = new Uint32Array(image.data.buffer);
-const palette = new Uint32Array(256);
+const palette = new Uint32Array(DAC_BYTES / 3);
 
 function present() {
   const memory = program.memory.buffer;
   const window = new Uint8Array(memory, program.video_memory(), VISIBLE_BYTES);
-  const dac = new Uint8Array(memory, program.dac(), 768);
-  for (let i = 0; i < 256; ++i) {
+  const dac = new Uint8Array(memory, program.dac(), DAC_BYTES);
+  for (let i = 0; i < palette.length; ++i) {
     const [r, g, b] = [dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]].map((v) => (v << 2) | (v >> 4));
     palette[i] = 0xff000000 | (b << 16) | (g << 8) | r;  // RGBA bytes, little-endian
   }
@@ -219,7 +219,7 @@ window.starfield = {
   get state() { return ended ? "ended" : program ? "running" : "loading"; },
   get frames() { return framesDrawn; },
   get exitCode() { return exitCode; },
-  windowBytes: () => Array.from(new Uint8Array(program.memory.buffer, program.video_memory(), 65536)),
+  windowBytes: () => Array.from(new Uint8Array(program.memory.buffer, program.video_memory(), WINDOW_BYTES)),
   textRows: () => text.rows.map((r) => r.trimEnd()),
   cursor: () => [text.row, text.column],
 };

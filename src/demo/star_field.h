@@ -9,8 +9,8 @@
 
 constexpr int STAR_COUNT = 251;
 
-constexpr int16_t CENTRE_COLUMN = 160;
-constexpr int16_t CENTRE_ROW = 100;
+constexpr int16_t CENTRE_COLUMN = vga::SCREEN_WIDTH / 2;
+constexpr int16_t CENTRE_ROW = vga::SCREEN_HEIGHT / 2;
 
 // Between steps of the star pass: x and y in -50..49, z in 200..20000.
 struct Star {

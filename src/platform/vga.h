@@ -1,5 +1,5 @@
-// Numbers of the PC's VGA adapter and video BIOS that every machine here
-// shares: the emulated one, real DOS and the page.
+// Numbers of the PC's VGA adapter, its video BIOS and the keyboard BIOS that
+// every machine here shares: the emulated one, real DOS and the page.
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +11,14 @@ namespace vga {
 constexpr uint16_t DAC_READ_INDEX = 0x3C7;
 constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t DAC_DATA = 0x3C9;
+constexpr unsigned DAC_ENTRIES = 256;
+// The whole DAC as read back: red, green, blue of each entry, 6-bit levels.
+constexpr unsigned DAC_BYTES = DAC_ENTRIES * 3;
+
+// Mode 13h's window: 64 KiB at segment A000h, of which the first
+// SCREEN_WIDTH x SCREEN_HEIGHT bytes are shown.
+constexpr uint16_t WINDOW_SEGMENT = 0xA000;
+constexpr unsigned WINDOW_BYTES = 0x10000;
 
 constexpr uint8_t MODE_TEXT_80X25 = 0x03;
 constexpr uint8_t MODE_320X200_256 = 0x13;
@@ -18,14 +26,28 @@ constexpr uint8_t MODE_320X200_256 = 0x13;
 constexpr uint8_t MODE_KEEP_CONTENTS = 0x80;
 
 constexpr int TEXT_ROWS = 25;
+// 400 scan lines of 8 x 8 characters, once the 8 x 8 set is loaded.
+constexpr int TEXT_ROWS_8X8 = 50;
+constexpr int TEXT_COLUMNS = 80;
+// Modes 0 and 1 have 40 columns.
+constexpr int TEXT_COLUMNS_40 = 40;
+constexpr int text_columns(uint8_t mode) { return mode <= 1 ? TEXT_COLUMNS_40 : TEXT_COLUMNS; }
+// Bit 7 of a text attribute: blink (or a bright background), not a colour to
+// write with.
+constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
 
 // Mode 13h: one byte per pixel, row after row from the top-left.
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
+static_assert(SCREEN_WIDTH * SCREEN_HEIGHT <= WINDOW_BYTES, "the frame fits the window");
 
 // Frames per second of mode 13h on a VGA monitor: the pace at which the
 // emulated machines show the demo.
 constexpr double REFRESH_HZ = 70.086;
+
+// The keyboard BIOS's word for the Enter key (scan code 1Ch, CR): what
+// front ends type when only a keystroke matters.
+constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
 
 // Text modes 0..3 and 7; everything else is graphics.
 constexpr bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }

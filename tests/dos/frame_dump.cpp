@@ -1,8 +1,8 @@
 // FRMDUMP HH:MM:SS.hh N FILE: the demo with its clock fixed at the time given
-// and, in place of the keyboard, a frame counter: after frame N it writes the
-// 64,000 visible bytes of A000:0000 and the DAC's 768 levels, read back
-// through its ports, to FILE, then ends as after a key. What a test holds
-// against starfield-capture --raw. Arguments it cannot read leave the clock
+// and, in place of the keyboard, a frame counter: after frame N it writes
+// starfield-capture --raw's format to FILE, the 65,536 bytes of the window at
+// A000:0000 and then the DAC's 768 levels, read back through its ports, and
+// ends as after a key. What a test holds against starfield-capture --raw. Arguments it cannot read leave the clock
 // at midnight, N at 1 and FILE FRAME.RAW.
 #include "helper.h"
 #include "platform.h"
@@ -37,16 +37,17 @@ void read_arguments() {
 }
 
 void write_frame() {
-    const uint16_t file = helper::dos_create(file_name);
-    static uint8_t chunk[4000];
-    for (uint16_t at = 0; at < VISIBLE_WINDOW_BYTES; at += sizeof chunk) {
-        for (uint16_t i = 0; i < sizeof chunk; ++i) chunk[i] = window_read(at + i);
-        helper::dos_write(file, chunk, sizeof chunk);
+    const uint16_t file = dos::dos_create(file_name);
+    static uint8_t chunk[4096];
+    static_assert(vga::WINDOW_BYTES % sizeof chunk == 0 && vga::DAC_BYTES <= sizeof chunk);
+    for (uint32_t at = 0; at < vga::WINDOW_BYTES; at += sizeof chunk) {
+        for (uint16_t i = 0; i < sizeof chunk; ++i) chunk[i] = window_read(uint16_t(at + i));
+        dos::dos_write(file, chunk, sizeof chunk);
     }
     dos::port_out(vga::DAC_READ_INDEX, 0);
-    for (int i = 0; i < 768; ++i) chunk[i] = dos::port_in(vga::DAC_DATA);
-    helper::dos_write(file, chunk, 768);
-    helper::dos_close(file);
+    for (unsigned i = 0; i < vga::DAC_BYTES; ++i) chunk[i] = dos::port_in(vga::DAC_DATA);
+    dos::dos_write(file, chunk, vga::DAC_BYTES);
+    dos::dos_close(file);
 }
 
 }  // namespace

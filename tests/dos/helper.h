@@ -1,5 +1,5 @@
-// What the DOS test helpers share: the command tail, far reads, and a text
-// file written through DOS.
+// What the DOS test helpers share: the command tail and a text file written
+// through DOS.
 #pragma once
 
 #include <stdint.h>
@@ -50,31 +50,6 @@ inline uint16_t parse_hex(const char* text) {
     return value;
 }
 
-// DOS 3Ch: a new, empty file; the handle.
-inline uint16_t dos_create(const char* name) {
-    uint16_t handle;
-    asm volatile("int $0x21"
-                 : "=a"(handle)
-                 : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
-                 : "cc", "memory");
-    return handle;
-}
-
-// DOS 40h.
-inline void dos_write(uint16_t handle, const void* data, uint16_t length) {
-    uint16_t ax;
-    asm volatile("int $0x21"
-                 : "=a"(ax)
-                 : "a"(uint16_t{0x4000}), "b"(handle), "c"(length), "d"(data)
-                 : "cc", "memory");
-}
-
-// DOS 3Eh.
-inline void dos_close(uint16_t handle) {
-    uint16_t ax;
-    asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x3E00}), "b"(handle) : "cc", "memory");
-}
-
 // A file built up in memory and written at once.
 class TextFile {
   public:
@@ -90,9 +65,9 @@ class TextFile {
     }
     void line_end() { put("\r\n"); }
     void save(const char* name) {
-        const uint16_t handle = dos_create(name);
-        dos_write(handle, buffer_, length_);
-        dos_close(handle);
+        const uint16_t handle = dos::dos_create(name);
+        dos::dos_write(handle, buffer_, length_);
+        dos::dos_close(handle);
     }
 
   private:

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "vga.h"
+
 namespace dos {
 
 constexpr uint16_t TEXT_SEGMENT_COLOUR = 0xB800;
@@ -32,6 +34,14 @@ inline uint8_t port_in(uint16_t port) {
     uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
     return value;
+}
+
+// One DAC entry: its index, then red, green and blue (6-bit levels).
+inline void vga_write_dac_entry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+    port_out(vga::DAC_WRITE_INDEX, index);
+    port_out(vga::DAC_DATA, red);
+    port_out(vga::DAC_DATA, green);
+    port_out(vga::DAC_DATA, blue);
 }
 
 // Video BIOS 00h. Bit 7 of the mode keeps the screen's contents.
@@ -173,6 +183,31 @@ inline void dos_set_vector(uint8_t number, FarPointer handler) {
 [[noreturn]] inline void dos_exit(uint8_t code) {
     asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)));
     __builtin_unreachable();
+}
+
+// DOS 3Ch: a new, empty file; the handle.
+inline uint16_t dos_create(const char* name) {
+    uint16_t handle;
+    asm volatile("int $0x21"
+                 : "=a"(handle)
+                 : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
+                 : "cc", "memory");
+    return handle;
+}
+
+// DOS 40h.
+inline void dos_write(uint16_t handle, const void* data, uint16_t length) {
+    uint16_t ax;
+    asm volatile("int $0x21"
+                 : "=a"(ax)
+                 : "a"(uint16_t{0x4000}), "b"(handle), "c"(length), "d"(data)
+                 : "cc", "memory");
+}
+
+// DOS 3Eh.
+inline void dos_close(uint16_t handle) {
+    uint16_t ax;
+    asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x3E00}), "b"(handle) : "cc", "memory");
 }
 
 // The segment this program runs in (a .COM has one for code, data and stack).

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
 constexpr auto MODE_NUMBER = static_cast<uint8_t>(~vga::MODE_KEEP_CONTENTS);
 
 // What init_console notes for the end of the run.
@@ -81,7 +80,7 @@ void init_console() {
     // restored at the end clears it.
     noted_mode = state.mode & MODE_NUMBER;
     noted_more_than_25_rows = dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1 > vga::TEXT_ROWS;
-    text_attribute = (dos::bios_read_char_attribute(state.page) >> 8) & ~ATTRIBUTE_BLINK;
+    text_attribute = (dos::bios_read_char_attribute(state.page) >> 8) & ~vga::ATTRIBUTE_BLINK;
     break_flag = 0;
     previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
     dos::dos_set_vector(dos::INT_CTRL_C, own_address(ctrl_c_handler));
@@ -94,23 +93,14 @@ void fill_window(uint8_t value) {
     // Four bytes a store through ES, which is borrowed for the window.
     uint32_t di = 0, cx = VISIBLE_WINDOW_BYTES / 4;
     const uint32_t pattern = value * 0x01010101u;
-    asm volatile(
-        "pushw %%es\n\t"
-        "pushw %%fs\n\t"
-        "popw %%es\n\t"
-        "cld\n\t"
-        "rep stosl\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(pattern)
-        : "memory");
+    asm volatile(WINDOW_STRING_OPERATION("rep stosl")
+                 : "+D"(di), "+c"(cx)
+                 : "a"(pattern)
+                 : "memory");
 }
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    dos::port_out(vga::DAC_WRITE_INDEX, index);
-    dos::port_out(vga::DAC_DATA, red);
-    dos::port_out(vga::DAC_DATA, green);
-    dos::port_out(vga::DAC_DATA, blue);
+    dos::vga_write_dac_entry(index, red, green, blue);
 }
 
 void restore_text_mode() {
@@ -119,4 +109,8 @@ void restore_text_mode() {
 }
 
 // Entered from the start-up code.
-extern "C" [[noreturn]] void program_entry() { run_program(); }
+extern "C" [[noreturn]] void program_entry() {
+    // FS stays on the mode-13h window for the whole run (video_window.h).
+    asm volatile("movw %0, %%fs" : : "r"(vga::WINDOW_SEGMENT));
+    run_program();
+}

@@ -80,9 +80,6 @@ cpu_checked:
     subl %edi, %ecx
     xorl %eax, %eax
     rep stosb
-    # FS stays on the mode-13h window for the whole run.
-    movw $0xA000, %ax
-    movw %ax, %fs
     calll program_entry
     # program_entry does not return; should it, end the process.
     movw $0x4C00, %ax

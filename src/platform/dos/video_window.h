@@ -9,6 +9,11 @@
 
 #include <stdint.h>
 
+// The assembly of a string instruction (`rep movsb`, `rep stosl`) that
+// writes at ES:DI, run with ES borrowed for the window and given back.
+#define WINDOW_STRING_OPERATION(instruction) \
+    "pushw %%es\n\tpushw %%fs\n\tpopw %%es\n\tcld\n\t" instruction "\n\tpopw %%es"
+
 inline uint8_t window_read(uint16_t offset) {
     uint8_t value;
     asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(uint32_t{offset}) : "memory");
@@ -21,14 +26,8 @@ inline void window_write(uint16_t offset, uint8_t value) {
 
 inline void copy_to_window(uint16_t offset, const uint8_t* source, uint16_t count) {
     uint32_t di = offset, si = reinterpret_cast<uint32_t>(source), cx = count;
-    asm volatile(
-        "pushw %%es\n\t"
-        "pushw %%fs\n\t"
-        "popw %%es\n\t"
-        "cld\n\t"
-        "rep movsb\n\t"
-        "popw %%es"
-        : "+D"(di), "+S"(si), "+c"(cx)
-        :
-        : "memory");
+    asm volatile(WINDOW_STRING_OPERATION("rep movsb")
+                 : "+D"(di), "+S"(si), "+c"(cx)
+                 :
+                 : "memory");
 }

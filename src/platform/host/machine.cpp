@@ -42,7 +42,7 @@ void Machine::power_off() {
     std::longjmp(*exit_target_, 1);
 }
 
-int Machine::text_columns() const { return mode <= 1 ? 40 : MAX_TEXT_COLUMNS; }
+int Machine::text_columns() const { return vga::text_columns(mode); }
 
 void Machine::clear_text(int from_row, int to_row, uint8_t attribute) {
     for (int r = from_row; r < to_row; ++r)

@@ -24,16 +24,15 @@
 
 namespace pc {
 
-constexpr int TEXT_ROWS_8X8 = 50;  // 400 scan lines of 8 x 8 characters
-constexpr int MAX_TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS_8X8 = vga::TEXT_ROWS_8X8;
+constexpr int MAX_TEXT_COLUMNS = vga::TEXT_COLUMNS;
 constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = 0x07;  // light grey on black
 
 // The BIOS ring buffer holds 16 words, one always free.
 constexpr size_t KEYBOARD_BUFFER_CAPACITY = 15;
 // What the keyboard BIOS stores after Ctrl-Break.
 constexpr uint16_t CTRL_BREAK_KEYSTROKE = 0x0000;
-// The Enter key: what front ends type when only a keystroke matters.
-constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
+constexpr uint16_t ENTER_KEYSTROKE = vga::ENTER_KEYSTROKE;
 
 struct Cell {
     char character = ' ';
@@ -46,8 +45,7 @@ struct DacColor {
     bool operator==(const DacColor&) const = default;
 };
 
-// The 64 KiB at segment A000h.
-constexpr unsigned VIDEO_MEMORY_BYTES = 0x10000;
+constexpr unsigned VIDEO_MEMORY_BYTES = vga::WINDOW_BYTES;
 
 // One DAC entry as it reached the adapter: index, then three levels.
 struct DacWrite {
@@ -56,7 +54,7 @@ struct DacWrite {
     bool operator==(const DacWrite&) const = default;
 };
 
-using DacPalette = std::array<DacColor, 256>;
+using DacPalette = std::array<DacColor, vga::DAC_ENTRIES>;
 using InterruptHandler = void (*)();
 
 // The VGA BIOS's palette after a switch to mode 13h.

@@ -38,8 +38,7 @@ void init_console() {
     if (!vga::is_text_mode(m.mode)) m.set_mode(vga::MODE_TEXT_80X25);
     console.mode = m.mode;
     console.more_than_25_rows = m.text_rows > vga::TEXT_ROWS;
-    // Bit 7 is blink (or bright background): not something to write with.
-    console.attribute = m.cell_at_cursor().attribute & 0x7F;
+    console.attribute = m.cell_at_cursor().attribute & ~vga::ATTRIBUTE_BLINK;
     break_flag = 0;
     console.previous_ctrl_break = m.ctrl_break_vector;
     m.ctrl_break_vector = on_ctrl_break;

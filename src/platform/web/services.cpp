@@ -28,8 +28,8 @@ PAGE_FUNCTION(exit) void page_exit(int code);
 
 namespace web {
 
-uint8_t video_memory[0x10000];
-uint8_t dac[256][3];
+uint8_t video_memory[vga::WINDOW_BYTES];
+uint8_t dac[vga::DAC_ENTRIES][3];
 
 }  // namespace web
 
