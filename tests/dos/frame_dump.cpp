@@ -2,8 +2,9 @@
 // and, in place of the keyboard, a frame counter: after frame N it writes
 // starfield-capture --raw's format to FILE, the 65,536 bytes of the window at
 // A000:0000 and then the DAC's 768 levels, read back through its ports, and
-// ends as after a key. What a test holds against starfield-capture --raw. Arguments it cannot read leave the clock
-// at midnight, N at 1 and FILE FRAME.RAW.
+// ends as after a key. What a test holds against starfield-capture --raw.
+// Arguments it cannot read leave the clock at midnight, N at 1 and FILE
+// FRAME.RAW.
 #include "helper.h"
 #include "platform.h"
 #include "vga.h"

@@ -26,8 +26,5 @@ inline void window_write(uint16_t offset, uint8_t value) {
 
 inline void copy_to_window(uint16_t offset, const uint8_t* source, uint16_t count) {
     uint32_t di = offset, si = reinterpret_cast<uint32_t>(source), cx = count;
-    asm volatile(WINDOW_STRING_OPERATION("rep movsb")
-                 : "+D"(di), "+S"(si), "+c"(cx)
-                 :
-                 : "memory");
+    asm volatile(WINDOW_STRING_OPERATION("rep movsb") : "+D"(di), "+S"(si), "+c"(cx) : : "memory");
 }
