@@ -86,13 +86,9 @@ TEST_F(CaptureTool, RawIsTheWindowThenTheDacAndRepeatsForTheSameClock) {
     m.reset();
     m.fixed_clock = TimeOfDay{12, 34, 56, 78};
     std::string window, dac;
-    m.on_frame_end = [&](pc::Machine& machine) {
-        if (machine.frames_drawn < 100) return;
-        window.assign(reinterpret_cast<const char*>(pc::machine().video_memory), 65536);
-        for (const pc::DacColor& c : machine.dac) dac += {char(c.red), char(c.green), char(c.blue)};
-        machine.power_off();
-    };
-    m.run(run_program);
+    pc::run_demo(m, [](const pc::Machine& machine) { return machine.frames_drawn < 100; });
+    window.assign(reinterpret_cast<const char*>(m.video_memory), pc::VIDEO_MEMORY_BYTES);
+    for (const pc::DacColor& c : m.dac) dac += {char(c.red), char(c.green), char(c.blue)};
     EXPECT_EQ(a.substr(0, 65536), window);
     EXPECT_EQ(a.substr(65536), dac);
 }

@@ -20,10 +20,22 @@ class MachineTest : public ::testing::Test {
     // Runs the whole program with a key arriving during frame `frame`.
     std::optional<uint8_t> run_until_key_at(uint32_t frame,
                                             uint16_t keystroke = pc::ENTER_KEYSTROKE) {
-        m.on_frame_end = [frame, keystroke](pc::Machine& machine) {
+        return pc::run_demo(m, [frame, keystroke](pc::Machine& machine) {
             if (machine.frames_drawn == frame) machine.press_key(keystroke);
-        };
-        return m.run(run_program);
+            return true;
+        });
+    }
+
+    // Runs the whole program, frames going on until a key waits.
+    std::optional<uint8_t> run() {
+        return pc::run_demo(m, [](pc::Machine&) { return true; });
+    }
+
+    // Runs the program for exactly `frames` frames and stops it there.
+    void run_frames(uint32_t frames) {
+        EXPECT_EQ(pc::run_demo(
+                      m, [frames](pc::Machine& machine) { return machine.frames_drawn < frames; }),
+                  std::nullopt);
     }
 
     pc::Machine& m = pc::machine();

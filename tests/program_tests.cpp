@@ -23,7 +23,7 @@ void expect_text_screen(const pc::Machine& m, std::initializer_list<const char*>
 
 TEST_F(MachineTest, KeyWaitingAtStartGivesOneFrameAndStaysWaiting) {
     m.press_key(ENTER);
-    EXPECT_EQ(m.run(run_program), 0);
+    EXPECT_EQ(run(), 0);
 
     EXPECT_EQ(m.frames_drawn, 1u);
     ASSERT_EQ(m.keyboard.size(), 1u);
@@ -49,12 +49,15 @@ TEST_F(MachineTest, KeyDuringFrameNEndsAfterExactlyNFrames) {
 }
 
 TEST_F(MachineTest, KeysTypedAfterTheFirstAreAllLeftForTheNextProgram) {
-    m.on_frame_end = [](pc::Machine& machine) {
-        if (machine.frames_drawn == 3) {
-            for (char ch : {'d', 'i', 'r'}) machine.press_key(static_cast<uint16_t>(ch));
-        }
-    };
-    EXPECT_EQ(m.run(run_program), 0);
+    EXPECT_EQ(pc::run_demo(m,
+                           [](pc::Machine& machine) {
+                               if (machine.frames_drawn == 3) {
+                                   for (char ch : {'d', 'i', 'r'})
+                                       machine.press_key(static_cast<uint16_t>(ch));
+                               }
+                               return true;
+                           }),
+              0);
     EXPECT_EQ(m.keyboard, (std::deque<uint16_t>{'d', 'i', 'r'}));
 }
 
@@ -70,7 +73,7 @@ TEST_F(MachineTest, CreditLineTakesTheStartUpAttributeWithoutBlink) {
         m.cursor_column = 40;
         m.text[12][40].attribute = c.start_attribute;
         m.press_key(ENTER);
-        EXPECT_EQ(m.run(run_program), 0);
+        EXPECT_EQ(run(), 0);
         for (int col = 0; col < 16; ++col)
             EXPECT_EQ(m.text[0][col].attribute, c.credit_attribute)
                 << "start attribute " << int{c.start_attribute} << ", column " << col;
@@ -78,11 +81,13 @@ TEST_F(MachineTest, CreditLineTakesTheStartUpAttributeWithoutBlink) {
 }
 
 TEST_F(MachineTest, CtrlBreakEndsWithCaretCAnEmptyBufferAndStatus255) {
-    m.on_frame_end = [](pc::Machine& machine) {
-        if (machine.frames_drawn == 1) machine.press_key('a');
-        if (machine.frames_drawn == 1) machine.press_ctrl_break();
-    };
-    EXPECT_EQ(m.run(run_program), 255);
+    EXPECT_EQ(pc::run_demo(m,
+                           [](pc::Machine& machine) {
+                               if (machine.frames_drawn == 1) machine.press_key('a');
+                               if (machine.frames_drawn == 1) machine.press_ctrl_break();
+                               return true;
+                           }),
+              255);
     EXPECT_EQ(m.frames_drawn, 1u);
     expect_text_screen(m, {"Coded by Orvalix", "^C"});
     EXPECT_EQ(m.cursor_row, 2);
@@ -92,10 +97,12 @@ TEST_F(MachineTest, CtrlBreakEndsWithCaretCAnEmptyBufferAndStatus255) {
 }
 
 TEST_F(MachineTest, CtrlBreakDuringTheRunStillFinishesTheFrame) {
-    m.on_frame_end = [](pc::Machine& machine) {
-        if (machine.frames_drawn == 40) machine.press_ctrl_break();
-    };
-    EXPECT_EQ(m.run(run_program), 255);
+    EXPECT_EQ(pc::run_demo(m,
+                           [](pc::Machine& machine) {
+                               if (machine.frames_drawn == 40) machine.press_ctrl_break();
+                               return true;
+                           }),
+              255);
     EXPECT_EQ(m.frames_drawn, 40u);
 }
 
@@ -120,7 +127,7 @@ TEST_F(MachineTest, StartModeDecidesTheModeRestored) {
         m.press_key(ENTER);
         SCOPED_TRACE(::testing::Message()
                      << "start mode " << int{c.start_mode} << (c.tall ? " tall" : ""));
-        EXPECT_EQ(m.run(run_program), 0);
+        EXPECT_EQ(run(), 0);
         EXPECT_EQ(m.mode, c.end_mode);
         EXPECT_EQ(m.text_rows, c.end_rows);
         expect_text_screen(m, {"Coded by Orvalix"});
@@ -152,7 +159,7 @@ TEST_F(MachineTest, CreditLineAtTheBottomOfTheScreenScrollsNothingAway) {
     m.cursor_row = 24;
     m.text[24][0].character = 'X';
     m.press_key(ENTER);
-    m.run(run_program);
+    run();
     expect_text_screen(m, {"Coded by Orvalix"});
 }
 
@@ -160,10 +167,7 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
     auto window_after = [this](TimeOfDay clock, uint32_t frames) {
         m.reset();
         m.fixed_clock = clock;
-        m.on_frame_end = [frames](pc::Machine& machine) {
-            if (machine.frames_drawn == frames) machine.power_off();
-        };
-        EXPECT_EQ(m.run(run_program), std::nullopt);
+        run_frames(frames);
         return std::vector<uint8_t>(pc::machine().video_memory, pc::machine().video_memory + 64000);
     };
     const auto a = window_after(TEST_CLOCK, 50);
@@ -187,14 +191,17 @@ TEST_F(MachineTest, FramesFollowFromTheClock) {
 TEST_F(MachineTest, StartUpOrderModeSwitchThenPaletteThenFrames) {
     // What the window and the DAC show at the end of the first frame.
     m.log_dac_writes = true;
-    m.on_frame_end = [](pc::Machine& machine) {
-        EXPECT_EQ(machine.mode, vga::MODE_320X200_256);
-        EXPECT_EQ(machine.dac_writes.size(), 48u) << "the palette is loaded once";
-        EXPECT_EQ(machine.dac[0], (pc::DacColor{0, 0, 0}));
-        EXPECT_EQ(machine.dac[15], (pc::DacColor{63, 63, 63}));
-        machine.press_key(ENTER);
-    };
-    EXPECT_EQ(m.run(run_program), 0);
+    EXPECT_EQ(pc::run_demo(m,
+                           [](pc::Machine& machine) {
+                               EXPECT_EQ(machine.mode, vga::MODE_320X200_256);
+                               EXPECT_EQ(machine.dac_writes.size(), 48u)
+                                   << "the palette is loaded once";
+                               EXPECT_EQ(machine.dac[0], (pc::DacColor{0, 0, 0}));
+                               EXPECT_EQ(machine.dac[15], (pc::DacColor{63, 63, 63}));
+                               machine.press_key(ENTER);
+                               return true;
+                           }),
+              0);
 }
 
 TEST_F(MachineTest, FillWindowLeavesTheHiddenBytes) {

@@ -238,10 +238,7 @@ TEST_F(MachineTest, RecordedFramesAreRedrawnExactly) {
     for (const Case& c : cases) {
         m.reset();
         m.fixed_clock = TEST_CLOCK;
-        m.on_frame_end = [&c](pc::Machine& machine) {
-            if (machine.frames_drawn == c.frames) machine.power_off();
-        };
-        m.run(run_program);
+        run_frames(c.frames);
         EXPECT_EQ(frame_digest(), c.digest) << c.frames << " frames";
     }
 }

@@ -13,7 +13,6 @@
 
 #include "machine.h"
 #include "png_image.h"
-#include "program.h"
 
 namespace {
 
@@ -63,10 +62,7 @@ int main(int argc, char** argv) {
     pc::Machine& m = pc::machine();
     m.reset();
     m.fixed_clock = CLOCK;
-    m.on_frame_end = [](pc::Machine& machine) {
-        if (machine.frames_drawn == FRAMES) machine.power_off();
-    };
-    m.run(run_program);
+    pc::run_demo(m, [](const pc::Machine& machine) { return machine.frames_drawn < FRAMES; });
 
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);

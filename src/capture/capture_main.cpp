@@ -11,7 +11,6 @@
 
 #include "machine.h"
 #include "outputs.h"
-#include "program.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ int run_capture(const Options& o) {
 
     Progress progress(o.frames);
     std::optional<capture::OutputError> error;
-    m.on_frame_end = [&](pc::Machine& machine) {
+    const std::optional<uint8_t> exit_code = pc::run_demo(m, [&](pc::Machine& machine) {
         const uint32_t frame = machine.frames_drawn;
         try {
             if (frame >= o.from) {
@@ -98,9 +97,7 @@ int run_capture(const Options& o) {
         } catch (const capture::OutputError& e) {
             error = e;
         }
-        // The machine is stopped from here, outside the handler above, so that
-        // no exception is in flight when the run is left.
-        if (error) machine.power_off();
+        if (error) return false;
         progress.update(frame);
         if (frame == o.frames) {
             if (o.ctrl_break)
@@ -108,9 +105,8 @@ int run_capture(const Options& o) {
             else
                 machine.press_key(pc::ENTER_KEYSTROKE);
         }
-    };
-    const std::optional<uint8_t> exit_code = m.run(run_program);
-    m.on_frame_end = nullptr;
+        return true;
+    });
 
     try {
         if (!error) {

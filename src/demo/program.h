@@ -1,8 +1,8 @@
 // The program's spine: start-up, the frame loop and shut-down, in a fixed
-// order. Front ends that can block call run_program; one that cannot (a
-// page driven by the browser) calls the stages one by one, in the same
-// order: start_up, begin_animation, then draw_frame and key_waiting() per
-// frame until a key waits, then shut_down.
+// order. A real PC runs run_program; machines that show, pace or stop each
+// frame themselves (the emulated PC, the page) call the stages one by one,
+// in the same order: start_up, begin_animation, then draw_frame and
+// key_waiting() per frame until a key waits, then shut_down.
 #pragma once
 
 constexpr char CREDIT_LINE[] = "Coded by Orvalix";

@@ -12,7 +12,6 @@
 #include "frame_scheduler.h"
 #include "machine.h"
 #include "picture_scaler.h"
-#include "program.h"
 #include "rgb.h"
 #include "settings.h"
 #include "terminal.h"
@@ -79,8 +78,8 @@ class Shell {
 
     // The machine's end of frame: shows the frame when the display is due,
     // takes keys from the window and the terminal, and waits for the
-    // machine's next frame time.
-    void end_of_frame(pc::Machine& m);
+    // machine's next frame time. False when a signal ends the run.
+    bool end_of_frame(pc::Machine& m);
 
     // After the run, when no terminal is the text screen: the window shows
     // it, cursor blinking, until a key, a click, the close button or five
@@ -278,13 +277,13 @@ void Shell::take_terminal_key(pc::Machine& m) {
         terminal_key_taken_ = m.press_key(pc::ENTER_KEYSTROKE);
 }
 
-void Shell::end_of_frame(pc::Machine& m) {
+bool Shell::end_of_frame(pc::Machine& m) {
     using terminal::pending_signals;
     const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
     if (decision.show) present(m);
     for (;;) {
         handle_events(m);
-        if (pending_signals.terminate) m.power_off();
+        if (pending_signals.terminate) return false;
         if (pending_signals.interrupt) {
             pending_signals.interrupt = 0;
             m.press_ctrl_break();
@@ -296,6 +295,7 @@ void Shell::end_of_frame(pc::Machine& m) {
         if (m.key_available() || wait_ms == 0) break;
         wait_for_events(wait_ms);
     }
+    return true;
 }
 
 // Sleeps until the window, the terminal or a signal has something, or for
@@ -359,9 +359,8 @@ int run() {
         };
         m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
         m.on_keyboard_flush = [] { terminal::discard_input(); };
-        m.on_frame_end = [&](pc::Machine& machine) { shell.end_of_frame(machine); };
         const double start_s = now_s();
-        status = m.run(run_program);
+        status = pc::run_demo(m, [&](pc::Machine& machine) { return shell.end_of_frame(machine); });
         terminal::restore();
         if (status && !terminal::is_open()) shell.show_text_screen(m);
         if (settings.report_frame_rate) {

@@ -7,7 +7,6 @@
 
 #include "frame_scheduler.h"
 #include "machine.h"
-#include "program.h"
 #include "terminal.h"
 #include "terminal_picture.h"
 
@@ -65,13 +64,14 @@ class TerminalShell {
         }
     }
 
-    void end_of_frame(pc::Machine& m) {
+    // False when a signal ends the run.
+    bool end_of_frame(pc::Machine& m) {
         using terminal::pending_signals;
         const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
         refit_if_asked();
         if (decision.show) show(m);
         for (;;) {
-            if (pending_signals.terminate) m.power_off();
+            if (pending_signals.terminate) return false;
             if (pending_signals.interrupt) {
                 pending_signals.interrupt = 0;
                 m.press_ctrl_break();
@@ -85,6 +85,7 @@ class TerminalShell {
             // A new size is shown at once, however long the frame.
             if (refit_if_asked()) show(m);
         }
+        return true;
     }
 
   private:
@@ -129,9 +130,9 @@ int run_in_terminal(const Settings& settings) {
         m.on_mode_set = [&shell](const pc::Machine& machine) { shell.mode_set(machine); };
         m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
         m.on_keyboard_flush = [] { terminal::discard_input(); };
-        m.on_frame_end = [&shell](pc::Machine& machine) { shell.end_of_frame(machine); };
         const double start_s = now_s();
-        status = m.run(run_program);
+        status =
+            pc::run_demo(m, [&shell](pc::Machine& machine) { return shell.end_of_frame(machine); });
         terminal::leave_graphics_screen();
         terminal::restore();
         if (settings.report_frame_rate) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform.h"
+#include "program.h"
 #include "vga_palette.h"
 
 namespace pc {
@@ -21,15 +23,15 @@ Machine the_machine;
 
 void Machine::reset() { *this = Machine{}; }
 
-std::optional<uint8_t> Machine::run(void (*program)()) {
+uint8_t Machine::run_to_exit(void (*stage)()) {
     exit_code.reset();
     std::jmp_buf target;
     exit_target_ = &target;
-    // Nothing between here and the program's frames has a destructor, so
+    // Nothing between here and the stage's frames has a destructor, so
     // leaving them by longjmp is safe.
-    if (setjmp(target) == 0) program();
+    if (setjmp(target) == 0) stage();
     exit_target_ = nullptr;
-    return exit_code;
+    return *exit_code;
 }
 
 void Machine::terminate(uint8_t code) {
@@ -37,9 +39,15 @@ void Machine::terminate(uint8_t code) {
     std::longjmp(*exit_target_, 1);
 }
 
-void Machine::power_off() {
-    exit_code.reset();
-    std::longjmp(*exit_target_, 1);
+std::optional<uint8_t> run_demo(Machine& m, const FrameEnd& frame_end) {
+    start_up();
+    begin_animation();
+    do {
+        draw_frame();
+        ++m.frames_drawn;
+        if (!frame_end(m)) return std::nullopt;
+    } while (!key_waiting());
+    return m.run_to_exit(shut_down);
 }
 
 int Machine::text_columns() const { return vga::text_columns(mode); }

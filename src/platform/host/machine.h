@@ -3,11 +3,11 @@
 // clock and the process's end. Plain state: tests set it up and inspect it,
 // front ends present it. There is one machine, as there is one PC.
 //
-// How a run ends: the program's exit and power_off() leave Machine::run by
-// longjmp, skipping every frame in between. So nothing with a destructor may
-// live between run() and the program: not in the program, not in a hook it
-// calls (on_frame_end and the other callbacks), not in a front end's code
-// that such a hook calls. Hooks keep their state outside the run.
+// How a run ends: run_demo() steps the demo's stages itself and stops between
+// frames when asked, by returning. Only the program's own exit, which cannot
+// return on a PC, leaves the shut-down by longjmp; so the code that the
+// shut-down reaches (the demo's, and the on_text_output, on_mode_set and
+// on_keyboard_flush hooks) keeps no object with a destructor.
 #pragma once
 
 #include <array>
@@ -84,14 +84,8 @@ struct Machine {
     // The time of day the clock reads; unset reads the host's local time.
     std::optional<TimeOfDay> fixed_clock;
 
-    // Frames drawn so far: the program looks for a key once per frame, and
-    // that look ends the frame.
+    // Frames drawn so far by run_demo().
     uint32_t frames_drawn = 0;
-    // Called at the end of every frame, before the keyboard buffer is looked
-    // at: where front ends present the frame, pace the machine, type keys and
-    // may stop it with power_off(). Leaving a run skips this hook's frames
-    // (see the top of this file): nothing with a destructor may live in them.
-    std::function<void(Machine&)> on_frame_end;
     // Called for every character written to the text screen (CR and LF too).
     std::function<void(char)> on_text_output;
     // Called after every mode switch, with `mode` the new mode (a text mode:
@@ -107,16 +101,13 @@ struct Machine {
     // home, empty buffer, default palette, real clock, no hooks, no log.
     void reset();
 
-    // Runs `program` to its end and returns its exit status, or nothing if
-    // the machine was powered off first. Tests and front ends keep running
-    // after it: the program's exit only ends this call.
-    std::optional<uint8_t> run(void (*program)());
-    // The program's end (DOS service 4Ch). Only while run() is active.
+    // Runs `stage`, which ends in the program's exit, and returns the exit
+    // status. Tests and front ends keep running after it: the program's exit
+    // only ends this call.
+    uint8_t run_to_exit(void (*stage)());
+    // The program's end (DOS service 4Ch). Only while run_to_exit() is
+    // active.
     [[noreturn]] void terminate(uint8_t code);
-    // Stops the program wherever it is; run() returns nothing. It leaves by
-    // longjmp: no object with a destructor may live between run() and the
-    // caller of power_off(), which is usually an on_frame_end hook.
-    [[noreturn]] void power_off();
 
     // Video BIOS.
     void set_mode(uint8_t mode_number);
@@ -153,6 +144,16 @@ struct Machine {
     DacColor dac_latch_;
     std::jmp_buf* exit_target_ = nullptr;
 };
+
+// What a front end does at the end of each frame, after the frame is drawn
+// and before the program looks for a key: show it, pace the machine, type
+// keys. False stops the run there.
+using FrameEnd = std::function<bool(Machine&)>;
+
+// Runs the demo on `m` in the program's own order: start-up, frames until a
+// key waits (frame_end after each), shut-down. Returns the program's exit
+// status, or nothing when frame_end stopped the run.
+std::optional<uint8_t> run_demo(Machine& m, const FrameEnd& frame_end);
 
 // The machine that the host's platform services act on. A plain global
 // rather than a function's static, so that the window accessors compile to

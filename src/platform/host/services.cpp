@@ -58,12 +58,7 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     m.port_out(vga::DAC_DATA, blue);
 }
 
-bool key_waiting() {
-    pc::Machine& m = pc::machine();
-    ++m.frames_drawn;
-    if (m.on_frame_end) m.on_frame_end(m);
-    return m.key_available();
-}
+bool key_waiting() { return pc::machine().key_available(); }
 
 void restore_text_mode() {
     pc::Machine& m = pc::machine();
