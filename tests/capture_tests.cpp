@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -57,6 +60,40 @@ class CaptureTool : public ::testing::Test {
         fs::remove(out);
         fs::remove(err);
         return r;
+    }
+
+    // The tool with stdin and stderr on a pseudo-terminal 200 columns wide
+    // and stdout in a file: the exit status and all the terminal received.
+    ToolResult run_on_terminal(const std::string& args) {
+        const std::string command = "exec '" STARFIELD_CAPTURE_PATH "' " + args + " >.stdout";
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 200;
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+        if (child == 0) {
+            if (chdir(dir.c_str()) == 0)
+                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (child < 0) {
+            ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+            return {-1, "", ""};
+        }
+        std::string seen;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n > 0)
+                seen.append(buffer, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                break;  // EIO once the child has closed the terminal
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ::close(terminal);
+        fs::remove(dir / ".stdout");
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", seen};
     }
 
     // The window and DAC after `frames` frames, as --raw writes them.
@@ -629,6 +666,56 @@ TEST_F(CaptureTool, TwoOutputsOnStandardOutputAreAUsageError) {
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(files().empty());
     }
+}
+
+TEST_F(CaptureTool, ALongRunShowsItsProgressOnATerminalOnly) {
+    // Frames for about two and a half seconds on this machine, however fast
+    // it is: the line appears after one.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("--clock 12:00:00.00 --frames 200000 --text sizing.txt").status, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto frames =
+        std::clamp<uint64_t>(static_cast<uint64_t>(200000 * 2.5 / seconds), 200000, 100000000);
+    const std::string run_args = "--clock 12:00:00.00 --frames " + std::to_string(frames) + " ";
+    const std::string full = character_device(dir, "full", 1, 7, "/dev/full").string();
+
+    struct Case {
+        std::string output;
+        int status;
+        std::string last_line;
+    };
+    const Case cases[] = {
+        {"--text out.txt", 0, "starfield-capture: the demo's exit code: 0"},
+        // The text is written after the run, into a device that is always full.
+        {"--text " + full, 1,
+         "starfield-capture: cannot write '" + full + "': No space left on device"},
+    };
+    const std::regex progress("\rstarfield-capture: frame ([0-9]+) of " + std::to_string(frames) +
+                              ", [0-9.]+ frames/s, [0-9]+ s left\x1b\\[K");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const ToolResult r = run_on_terminal(run_args + c.output);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        uint64_t lines = 0, last_frame = 0;
+        for (std::sregex_iterator line(r.err.begin(), r.err.end(), progress), end; line != end;
+             ++line) {
+            const uint64_t frame = std::stoull((*line)[1]);
+            EXPECT_GT(frame, last_frame);
+            EXPECT_LE(frame, frames);
+            last_frame = frame;
+            ++lines;
+        }
+        EXPECT_GE(lines, 1u) << r.err;
+        // Taken away before the last line, which starts on a clean line.
+        const size_t cleared = r.err.rfind("\r\x1b[K");
+        ASSERT_NE(cleared, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(cleared + 4), c.last_line + "\r\n");
+    }
+
+    const ToolResult r = run(run_args + "--text out.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "starfield-capture: the demo's exit code: 0\n");
 }
 
 TEST_F(CaptureTool, HelpAndVersionRunNothing) {

@@ -1,10 +1,12 @@
 // starfield-capture: runs the whole demo on the emulated PC with no window
 // and no terminal, and writes what it drew.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -37,23 +39,45 @@ std::string format_clock(const TimeOfDay& t) {
     return text;
 }
 
-// A progress line on a terminal's stderr, at most a few times a second, for
-// runs long enough to need one.
+// A progress line on stderr when it is a terminal, for runs long enough to
+// need one: frames done, frames per second and time left, redrawn a few times
+// a second. clear() takes it away; call it before anything else is written
+// to stderr.
 class Progress {
   public:
+    static constexpr std::chrono::milliseconds FIRST_AFTER{1000};
+    static constexpr std::chrono::milliseconds REDRAWN_EVERY{250};
+
     explicit Progress(uint32_t total) : total_(total), shown_(isatty(STDERR_FILENO) != 0) {}
-    ~Progress() {
-        if (drawn_) std::fputs("\r\033[K", stderr);
-    }
+    ~Progress() { clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // `frame` frames of the total are done.
     void update(uint32_t frame) {
         if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(250)) return;
-        if (!drawn_ && now - start_ < std::chrono::milliseconds(500)) return;
-        last_ = now;
+        if (now < next_) return;
+        next_ = now + REDRAWN_EVERY;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double frames_per_second = frame / seconds;
+        const double seconds_left = (total_ - frame) / frames_per_second;
+        char line[160];
+        int length = std::snprintf(line, sizeof line,
+                                   "starfield-capture: frame %u of %u, %.*f frames/s, %.0f s left",
+                                   frame, total_, frames_per_second < 100 ? 1 : 0,
+                                   frames_per_second, std::ceil(seconds_left));
+        // A line that wrapped could not be taken back by a carriage return.
+        winsize size{};
+        if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+            length = std::min(length, size.ws_col - 1);
+        std::fprintf(stderr, "\r%.*s\033[K", length, line);
         drawn_ = true;
-        std::fprintf(stderr, "\rstarfield-capture: frame %u of %u (%u%%)", frame, total_,
-                     static_cast<unsigned>(uint64_t{frame} * 100 / total_));
+    }
+
+    void clear() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+        drawn_ = false;
     }
 
   private:
@@ -61,7 +85,7 @@ class Progress {
     bool shown_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point last_{};
+    std::chrono::steady_clock::time_point next_ = start_ + FIRST_AFTER;
 };
 
 int run_capture(const Options& o) {
@@ -112,6 +136,7 @@ int run_capture(const Options& o) {
     };
     const std::optional<uint8_t> exit_code = m.run(run_program);
     m.on_frame_end = nullptr;
+    progress.clear();
 
     try {
         if (!error) {
