@@ -557,6 +557,18 @@ TEST_F(CaptureTool, APipesReaderGetsWhatAFileWouldHold) {
     EXPECT_EQ(pipe.finish().substr(0, 17), "Coded by Orvalix\n");
 }
 
+TEST_F(CaptureTool, AReaderThatLeavesEarlyFailsTheRunAndLeavesNoFile) {
+    // head takes one frame's first bytes of a hundred and goes.
+    const std::string command = "cd '" + dir.string() +
+                                "' && '" STARFIELD_CAPTURE_PATH
+                                "' --clock 12:00:00.00 --frames 100 --rgb - --raw out.raw "
+                                "--png out.png 2>.stderr | head -c 1000 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string err = read_file(dir / ".stderr");
+    EXPECT_NE(err.find("cannot write '-': Broken pipe"), std::string::npos) << err;
+    EXPECT_EQ(files(), std::vector<std::string>{".stderr"});
+}
+
 TEST_F(CaptureTool, LinksAreFollowedToTheFileThatTakesTheOutput) {
     const std::string text = run("--clock 12:00:00.00 --frames 3 --text -").out;
     ASSERT_FALSE(text.empty());

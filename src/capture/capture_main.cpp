@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -228,6 +229,10 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
 
+    // A reader that goes away (a pipe or FIFO closed early) is a write error
+    // like any other, so that the run stops cleanly and leaves no temporary
+    // file behind, rather than a signal that ends the tool where it stands.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!o.clock) {
         o.clock = pc::machine().time_of_day();
         std::fprintf(stderr, "starfield-capture: --clock %s\n", format_clock(*o.clock).c_str());
