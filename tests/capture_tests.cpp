@@ -1,13 +1,25 @@
 // starfield-capture, run as users run it: a separate process writing files.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include "logo.h"
 #include "machine_fixture.h"
@@ -50,6 +62,40 @@ class CaptureTool : public ::testing::Test {
         return r;
     }
 
+    // The tool with stdin and stderr on a pseudo-terminal 200 columns wide
+    // and stdout in a file: the exit status and all the terminal received.
+    ToolResult run_on_terminal(const std::string& args) {
+        const std::string command = "exec '" STARFIELD_CAPTURE_PATH "' " + args + " >.stdout";
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 200;
+        int terminal = -1;
+        const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+        if (child == 0) {
+            if (chdir(dir.c_str()) == 0)
+                execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (child < 0) {
+            ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+            return {-1, "", ""};
+        }
+        std::string seen;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n > 0)
+                seen.append(buffer, static_cast<size_t>(n));
+            else if (n == 0 || errno != EINTR)
+                break;  // EIO once the child has closed the terminal
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ::close(terminal);
+        fs::remove(dir / ".stdout");
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", seen};
+    }
+
     // The window and DAC after `frames` frames, as --raw writes them.
     std::string raw_after(const std::string& clock, uint32_t frames) {
         const ToolResult r =
@@ -71,6 +117,71 @@ class CaptureTool : public ::testing::Test {
 };
 
 constexpr size_t RAW_BYTES = 65536 + 768;
+
+// A named pipe read the way a program fed by the tool reads one. The read end
+// is opened first, so the writer's open does not wait; the reader gives up
+// once told that the writer is gone, so a writer that never opens the pipe
+// fails the test instead of hanging it.
+class FifoReader {
+  public:
+    explicit FifoReader(const fs::path& path) {
+        if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) ADD_FAILURE() << "open: " << std::strerror(errno);
+    }
+    ~FifoReader() {
+        finish();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // True once bytes are waiting, without reading them; false after `timeout_ms`.
+    bool wait_for_data(int timeout_ms) const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, timeout_ms) == 1 && (p.revents & POLLIN) != 0;
+    }
+    // Reads everything on a thread until the writer closes the pipe.
+    void start() {
+        thread_ = std::thread([this] {
+            char buffer[65536];
+            for (;;) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) == 0) {
+                    if (writer_gone_) return;
+                    continue;
+                }
+                const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+                if (n > 0)
+                    data_.append(buffer, static_cast<size_t>(n));
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    return;
+            }
+        });
+    }
+    // What arrived; call once the writer has exited.
+    const std::string& finish() {
+        writer_gone_ = true;
+        if (thread_.joinable()) thread_.join();
+        return data_;
+    }
+
+  private:
+    int fd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> writer_gone_ = false;
+    std::string data_;
+};
+
+// A character device `major`:`minor` made in `dir`, or where making devices
+// is not allowed (a container), the system's own one at `fallback`.
+fs::path character_device(const fs::path& dir, const char* name, unsigned major, unsigned minor,
+                          const char* fallback) {
+    const fs::path path = dir / name;
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0) return path;
+    EXPECT_EQ(errno, EPERM) << std::strerror(errno);
+    return fallback;
+}
 
 }  // namespace
 
@@ -351,8 +462,7 @@ TEST_F(CaptureTool, BadInputGetsOneLineAndLeavesNoFile) {
         {"--gif missing/out.gif", 1, "cannot write 'missing/out.gif'"},
         {"--frames 30 --gif out.gif --rgb out.rgb --raw out.raw --png missing/out.png", 1,
          "cannot write 'missing/out.png'"},
-        // Every output is written, then the last one cannot be put in place:
-        // those already in place are taken back.
+        // A folder cannot be written in place: found before anything is.
         {"--frames 3 --gif out.gif --raw out.raw --png a-directory", 1,
          "cannot write 'a-directory'"},
         {"--frames 3", 2,
@@ -368,6 +478,252 @@ TEST_F(CaptureTool, BadInputGetsOneLineAndLeavesNoFile) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(files(), std::vector<std::string>{"a-directory"});
     }
+}
+
+TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesBackThoseThatWere) {
+    // The rgb frames go to a pipe that is read only once late.png's name has
+    // been taken by a folder: every output is open by then, and every one is
+    // written, until late.png cannot be renamed into place.
+    FifoReader frames(dir / "frames.rgb");
+    ToolResult r{};
+    std::thread tool([&] {
+        r = run("--clock 12:00:00.00 --frames 3 --rgb frames.rgb --raw out.raw --png late.png");
+    });
+    const bool opened = frames.wait_for_data(10000);
+    std::error_code made;
+    fs::create_directory(dir / "late.png", made);
+    frames.start();
+    tool.join();
+    ASSERT_FALSE(made) << made.message();
+    EXPECT_EQ(frames.finish().size(), 3u * 320 * 200 * 3);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write 'late.png'"), std::string::npos) << r.err;
+    std::vector<std::string> left = files();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"frames.rgb", "late.png"}));
+}
+
+TEST_F(CaptureTool, DevicesAreWrittenInPlaceAndStayDevices) {
+    const fs::path null = character_device(dir, "null", 1, 3, "/dev/null");
+    fs::create_symlink(null, dir / "to-null");
+    struct stat before {};
+    ASSERT_EQ(stat(null.c_str(), &before), 0);
+    ASSERT_TRUE(S_ISCHR(before.st_mode));
+    for (const char* option : {"--png", "--gif", "--raw", "--rgb", "--text"})
+        for (const std::string& path : {null.string(), std::string("to-null")}) {
+            SCOPED_TRACE(std::string(option) + " " + path);
+            const ToolResult r =
+                run("--clock 12:00:00.00 --frames 3 " + std::string(option) + " '" + path + "'");
+            EXPECT_EQ(r.status, 0) << r.err;
+            struct stat after {};
+            ASSERT_EQ(stat(null.c_str(), &after), 0);
+            ASSERT_TRUE(S_ISCHR(after.st_mode));
+            ASSERT_EQ(after.st_rdev, before.st_rdev);
+            EXPECT_TRUE(fs::is_symlink(dir / "to-null"));
+            for (const auto& entry : fs::directory_iterator(null.parent_path()))
+                EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
+                    << entry.path();
+        }
+}
+
+TEST_F(CaptureTool, APipesReaderGetsWhatAFileWouldHold) {
+    for (const char* option : {"--text", "--raw", "--rgb", "--gif", "--png"}) {
+        SCOPED_TRACE(option);
+        const std::string args = "--clock 12:00:00.00 --frames 3 " + std::string(option) + " ";
+        ASSERT_EQ(run(args + "file.out").status, 0);
+        const std::string expected = read_file(dir / "file.out");
+        fs::remove(dir / "file.out");
+        ASSERT_FALSE(expected.empty());
+
+        FifoReader pipe(dir / "pipe");
+        pipe.start();
+        const ToolResult r = run(args + "pipe");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string& received = pipe.finish();
+        EXPECT_TRUE(received == expected)
+            << received.size() << " bytes, " << expected.size() << " expected";
+        EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+        EXPECT_EQ(files(), std::vector<std::string>{"pipe"});
+        fs::remove(dir / "pipe");
+    }
+    FifoReader pipe(dir / "pipe");
+    pipe.start();
+    ASSERT_EQ(run("--clock 12:00:00.00 --frames 3 --text pipe").status, 0);
+    EXPECT_EQ(pipe.finish().substr(0, 17), "Coded by Orvalix\n");
+}
+
+TEST_F(CaptureTool, AReaderThatLeavesEarlyFailsTheRunAndLeavesNoFile) {
+    // head takes one frame's first bytes of a hundred and goes.
+    const std::string command = "cd '" + dir.string() +
+                                "' && '" STARFIELD_CAPTURE_PATH
+                                "' --clock 12:00:00.00 --frames 100 --rgb - --raw out.raw "
+                                "--png out.png 2>.stderr | head -c 1000 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string err = read_file(dir / ".stderr");
+    EXPECT_NE(err.find("cannot write '-': Broken pipe"), std::string::npos) << err;
+    EXPECT_EQ(files(), std::vector<std::string>{".stderr"});
+}
+
+TEST_F(CaptureTool, LinksAreFollowedToTheFileThatTakesTheOutput) {
+    const std::string text = run("--clock 12:00:00.00 --frames 3 --text -").out;
+    ASSERT_FALSE(text.empty());
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+        std::string output;                                      // given to --text
+        std::string target;                                      // where the text lands
+        bool target_exists;
+    };
+    const Case cases[] = {
+        {"a link to a file", {{"link.txt", "real.txt"}}, "link.txt", "real.txt", true},
+        {"a dangling link", {{"link.txt", "real.txt"}}, "link.txt", "real.txt", false},
+        {"a chain", {{"a", "b"}, {"b", "sub/real.txt"}}, "a", "sub/real.txt", true},
+        {"relative to the link's folder",
+         {{"sub/link", "../real.txt"}},
+         "sub/link",
+         "real.txt",
+         true},
+        {"an absolute link",
+         {{"link", (dir / "sub/real.txt").string()}},
+         "link",
+         "sub/real.txt",
+         false},
+        {"into a linked folder", {{"folder", "sub"}}, "folder/real.txt", "sub/real.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "sub");
+        if (c.target_exists) std::ofstream(dir / c.target) << "the old text\n";
+        for (const auto& [link, points_to] : c.links) fs::create_symlink(points_to, dir / link);
+
+        const ToolResult r = run("--clock 12:00:00.00 --frames 3 --text " + c.output);
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const auto& [link, points_to] : c.links) {
+            ASSERT_TRUE(fs::is_symlink(dir / link)) << link;
+            EXPECT_EQ(fs::read_symlink(dir / link), points_to);
+        }
+        EXPECT_FALSE(fs::is_symlink(dir / c.target));
+        EXPECT_EQ(read_file(dir / c.target), text);
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            EXPECT_EQ(entry.path().string().find(".partial-"), std::string::npos) << entry.path();
+    }
+
+    // A loop leads nowhere: nothing is written and the links are left alone.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_symlink("b", dir / "a");
+    fs::create_symlink("a", dir / "b");
+    const ToolResult r = run("--clock 12:00:00.00 --frames 3 --text a");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write 'a': "), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "a"));
+    EXPECT_TRUE(fs::is_symlink(dir / "b"));
+    EXPECT_EQ(files().size(), 2u);
+}
+
+TEST_F(CaptureTool, AnyOneOutputMayBeStandardOutput) {
+    for (const char* option : {"--png", "--gif", "--raw", "--rgb", "--text"}) {
+        SCOPED_TRACE(option);
+        const std::string args = "--clock 12:00:00.00 --frames 3 " + std::string(option) + " ";
+        ASSERT_EQ(run(args + "file.out").status, 0);
+        const std::string expected = read_file(dir / "file.out");
+        fs::remove(dir / "file.out");
+        // With another output beside it, in a file.
+        const std::string other = option == std::string("--text") ? "--raw" : "--text";
+        const ToolResult r = run(args + "- " + other + " other.out");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == expected)
+            << r.out.size() << " bytes, " << expected.size() << " expected";
+        EXPECT_TRUE(fs::is_regular_file(dir / "other.out"));
+        fs::remove(dir / "other.out");
+    }
+}
+
+TEST_F(CaptureTool, TwoOutputsOnStandardOutputAreAUsageError) {
+    struct Case {
+        const char* args;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"--png - --gif -", "--png", "--gif"},
+        {"--png - --raw -", "--png", "--raw"},
+        {"--png - --rgb -", "--png", "--rgb"},
+        {"--png - --text -", "--png", "--text"},
+        {"--gif - --raw -", "--gif", "--raw"},
+        {"--gif - --rgb -", "--gif", "--rgb"},
+        {"--gif - --text -", "--gif", "--text"},
+        {"--raw - --rgb -", "--raw", "--rgb"},
+        {"--raw - --text -", "--raw", "--text"},
+        {"--rgb - --text -", "--rgb", "--text"},
+        // The order on the command line does not matter; a third changes nothing.
+        {"--text - --rgb -", "--rgb", "--text"},
+        {"--rgb - --png out.png --gif - --text -", "--gif", "--rgb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult r = run(std::string("--clock 12:00:00.00 --frames 3 ") + c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string(c.first) + " and " + c.second +
+                             " both write to standard output ('-'); give a file to one of them"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(files().empty());
+    }
+}
+
+TEST_F(CaptureTool, ALongRunShowsItsProgressOnATerminalOnly) {
+    // Frames for about two and a half seconds on this machine, however fast
+    // it is: the line appears after one.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("--clock 12:00:00.00 --frames 200000 --text sizing.txt").status, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto frames =
+        std::clamp<uint64_t>(static_cast<uint64_t>(200000 * 2.5 / seconds), 200000, 100000000);
+    const std::string run_args = "--clock 12:00:00.00 --frames " + std::to_string(frames) + " ";
+    const std::string full = character_device(dir, "full", 1, 7, "/dev/full").string();
+
+    struct Case {
+        std::string output;
+        int status;
+        std::string last_line;
+    };
+    const Case cases[] = {
+        {"--text out.txt", 0, "starfield-capture: the demo's exit code: 0"},
+        // The text is written after the run, into a device that is always full.
+        {"--text " + full, 1,
+         "starfield-capture: cannot write '" + full + "': No space left on device"},
+    };
+    const std::regex progress("\rstarfield-capture: frame ([0-9]+) of " + std::to_string(frames) +
+                              ", [0-9.]+ frames/s, [0-9]+ s left\x1b\\[K");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const ToolResult r = run_on_terminal(run_args + c.output);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        uint64_t lines = 0, last_frame = 0;
+        for (std::sregex_iterator line(r.err.begin(), r.err.end(), progress), end; line != end;
+             ++line) {
+            const uint64_t frame = std::stoull((*line)[1]);
+            EXPECT_GT(frame, last_frame);
+            EXPECT_LE(frame, frames);
+            last_frame = frame;
+            ++lines;
+        }
+        EXPECT_GE(lines, 1u) << r.err;
+        // Taken away before the last line, which starts on a clean line.
+        const size_t cleared = r.err.rfind("\r\x1b[K");
+        ASSERT_NE(cleared, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(cleared + 4), c.last_line + "\r\n");
+    }
+
+    const ToolResult r = run(run_args + "--text out.txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "starfield-capture: the demo's exit code: 0\n");
 }
 
 TEST_F(CaptureTool, HelpAndVersionRunNothing) {

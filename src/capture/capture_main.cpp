@@ -1,9 +1,13 @@
 // starfield-capture: runs the whole demo on the emulated PC with no window
 // and no terminal, and writes what it drew.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -35,23 +39,45 @@ std::string format_clock(const TimeOfDay& t) {
     return text;
 }
 
-// A progress line on a terminal's stderr, at most a few times a second, for
-// runs long enough to need one.
+// A progress line on stderr when it is a terminal, for runs long enough to
+// need one: frames done, frames per second and time left, redrawn a few times
+// a second. clear() takes it away; call it before anything else is written
+// to stderr.
 class Progress {
   public:
+    static constexpr std::chrono::milliseconds FIRST_AFTER{1000};
+    static constexpr std::chrono::milliseconds REDRAWN_EVERY{250};
+
     explicit Progress(uint32_t total) : total_(total), shown_(isatty(STDERR_FILENO) != 0) {}
-    ~Progress() {
-        if (drawn_) std::fputs("\r\033[K", stderr);
-    }
+    ~Progress() { clear(); }
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // `frame` frames of the total are done.
     void update(uint32_t frame) {
         if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(250)) return;
-        if (!drawn_ && now - start_ < std::chrono::milliseconds(500)) return;
-        last_ = now;
+        if (now < next_) return;
+        next_ = now + REDRAWN_EVERY;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double frames_per_second = frame / seconds;
+        const double seconds_left = (total_ - frame) / frames_per_second;
+        char line[160];
+        int length = std::snprintf(line, sizeof line,
+                                   "starfield-capture: frame %u of %u, %.*f frames/s, %.0f s left",
+                                   frame, total_, frames_per_second < 100 ? 1 : 0,
+                                   frames_per_second, std::ceil(seconds_left));
+        // A line that wrapped could not be taken back by a carriage return.
+        winsize size{};
+        if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
+            length = std::min(length, size.ws_col - 1);
+        std::fprintf(stderr, "\r%.*s\033[K", length, line);
         drawn_ = true;
-        std::fprintf(stderr, "\rstarfield-capture: frame %u of %u (%u%%)", frame, total_,
-                     static_cast<unsigned>(uint64_t{frame} * 100 / total_));
+    }
+
+    void clear() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+        drawn_ = false;
     }
 
   private:
@@ -59,7 +85,7 @@ class Progress {
     bool shown_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point last_{};
+    std::chrono::steady_clock::time_point next_ = start_ + FIRST_AFTER;
 };
 
 int run_capture(const Options& o) {
@@ -78,10 +104,10 @@ int run_capture(const Options& o) {
     const auto rgb = open(o.rgb), raw = open(o.raw), png = open(o.png), text = open(o.text);
 
     Progress progress(o.frames);
-    std::optional<capture::OutputError> error;
-    const std::optional<uint8_t> exit_code = pc::run_demo(m, [&](pc::Machine& machine) {
-        const uint32_t frame = machine.frames_drawn;
-        try {
+    std::optional<uint8_t> exit_code;
+    try {
+        exit_code = pc::run_demo(m, [&](pc::Machine& machine) {
+            const uint32_t frame = machine.frames_drawn;
             if (frame >= o.from) {
                 if (gif) gif->add_frame(machine.video_memory, machine.dac);
                 if (rgb) capture::write_rgb_frame(*rgb, machine.video_memory, machine.dac);
@@ -94,32 +120,23 @@ int run_capture(const Options& o) {
                     capture::write_png(*png, machine.video_memory, machine.dac, width, height);
                 }
             }
-        } catch (const capture::OutputError& e) {
-            error = e;
-        }
-        if (error) return false;
-        progress.update(frame);
-        if (frame == o.frames) {
-            if (o.ctrl_break)
-                machine.press_ctrl_break();
-            else
-                machine.press_key(pc::ENTER_KEYSTROKE);
-        }
-        return true;
-    });
-
-    try {
-        if (!error) {
-            if (text) capture::write_text(*text, m);
-            if (gif) gif->finish();
-            capture::commit_all(
-                {gif ? &gif->file() : nullptr, rgb.get(), raw.get(), png.get(), text.get()});
-        }
+            progress.update(frame);
+            if (frame == o.frames) {
+                if (o.ctrl_break)
+                    machine.press_ctrl_break();
+                else
+                    machine.press_key(pc::ENTER_KEYSTROKE);
+            }
+            return true;
+        });
+        progress.clear();
+        if (text) capture::write_text(*text, m);
+        if (gif) gif->finish();
+        capture::commit_all(
+            {gif ? &gif->file() : nullptr, rgb.get(), raw.get(), png.get(), text.get()});
     } catch (const capture::OutputError& e) {
-        error = e;
-    }
-    if (error) {
-        std::fprintf(stderr, "starfield-capture: %s\n", error->message.c_str());
+        progress.clear();
+        std::fprintf(stderr, "starfield-capture: %s\n", e.message.c_str());
         return EXIT_OUTPUT;
     }
     if (exit_code)
@@ -142,16 +159,17 @@ int main(int argc, char** argv) {
     app.add_option("--frames", o.frames, "Frames to draw; the key arrives during the last")
         ->check(CLI::Range(1u, 100000000u));
     app.add_flag("--break", o.ctrl_break, "Make the last frame's keystroke a Ctrl-Break");
-    app.add_option("--png", o.png, "Write the last frame as an indexed PNG");
+    app.add_option("--png", o.png, "Write the last frame as an indexed PNG ('-' for stdout)");
     app.add_option("--scale", o.scale, "Enlarge the PNG by whole pixels")->check(CLI::Range(1, 16));
     app.add_flag("--aspect", o.aspect, "Write the PNG at 4:3, each pixel a 5 x 6 block");
-    app.add_option("--gif", o.gif, "Write the frames as a looping GIF");
+    app.add_option("--gif", o.gif, "Write the frames as a looping GIF ('-' for stdout)");
     app.add_option("--speed", o.speed, "Frames per second of the GIF's playback")
         ->check(CLI::Range(0.01, 10000.0));
     app.add_option("--from", o.from, "First frame of the GIF and rgb outputs")
         ->check(CLI::Range(1u, 100000000u));
     app.add_option("--raw", o.raw,
-                   "Write the 65,536 window bytes and 768 DAC levels after the last frame");
+                   "Write the 65,536 window bytes and 768 DAC levels after the last frame ('-' "
+                   "for stdout)");
     app.add_option("--rgb", o.rgb, "Write every frame as 320 x 200 rgb24 ('-' for stdout)");
     app.add_option("--text", o.text,
                    "Write the text screen after the run, a line per row ('-' for stdout)");
@@ -165,11 +183,25 @@ int main(int argc, char** argv) {
                 throw CLI::ValidationError("--clock",
                                            "'" + clock_text + "' is not a time HH:MM:SS.hh");
         }
-        if (o.png.empty() && o.gif.empty() && o.raw.empty() && o.rgb.empty() && o.text.empty())
+        const std::pair<const char*, const std::string&> outputs[] = {{"--png", o.png},
+                                                                      {"--gif", o.gif},
+                                                                      {"--raw", o.raw},
+                                                                      {"--rgb", o.rgb},
+                                                                      {"--text", o.text}};
+        if (std::all_of(std::begin(outputs), std::end(outputs),
+                        [](const auto& output) { return output.second.empty(); }))
             throw CLI::ValidationError(
                 "no output asked for: give one or more of --png, --gif, --raw, --rgb, --text");
-        if (o.rgb == "-" && o.text == "-")
-            throw CLI::ValidationError("--text", "standard output already carries --rgb");
+        // One stream cannot carry two outputs that a reader could take apart.
+        const char* on_stdout = nullptr;
+        for (const auto& [option, path] : outputs) {
+            if (path != "-") continue;
+            if (on_stdout != nullptr)
+                throw CLI::ValidationError(std::string(on_stdout) + " and " + option +
+                                           " both write to standard output ('-'); give a file "
+                                           "to one of them");
+            on_stdout = option;
+        }
         if (o.from > o.frames)
             throw CLI::ValidationError("--from", "frame " + std::to_string(o.from) +
                                                      " is after the last frame, " +
@@ -183,6 +215,10 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
 
+    // A reader that goes away (a pipe or FIFO closed early) is a write error
+    // like any other, so that the run stops cleanly and leaves no temporary
+    // file behind, rather than a signal that ends the tool where it stands.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!o.clock) {
         o.clock = pc::machine().time_of_day();
         std::fprintf(stderr, "starfield-capture: --clock %s\n", format_clock(*o.clock).c_str());

@@ -1,6 +1,7 @@
 #include "outputs.h"
 
 #include <cgif.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform.h"
@@ -18,8 +20,30 @@ namespace capture {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, const char* what) {
+namespace fs = std::filesystem;
+
+// As many links as the system follows in one path before it gives up.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
     throw OutputError{"cannot write '" + path + "': " + what};
+}
+
+// The name `path` leads to once links are followed, its own last part
+// included, link after link: for a dangling link, the missing name it holds.
+std::string follow_links(const std::string& path) {
+    fs::path name = path;
+    for (int followed = 0; followed <= MAX_LINKS_FOLLOWED; ++followed) {
+        std::error_code error;
+        // A name that cannot be looked at is left to the open that follows,
+        // which says why.
+        if (!fs::is_symlink(fs::symlink_status(name, error))) return name.string();
+        const fs::path held = fs::read_symlink(name, error);
+        if (error) fail(path, error.message());
+        // A relative link is relative to the folder the link is in.
+        name = name.parent_path() / held;
+    }
+    fail(path, std::strerror(ELOOP));
 }
 
 std::vector<uint8_t> rgb_palette(const pc::DacPalette& dac) {
@@ -36,7 +60,22 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
         stream_ = stdout;
         return;
     }
-    temporary_path_ = path_ + ".partial-XXXXXX";
+    const std::string target = follow_links(path_);
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        // A device or a pipe is not ours to replace: the output goes into it.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) fail(path_, std::strerror(errno));
+        stream_ = fdopen(fd, "wb");
+        if (stream_ == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            fail(path_, std::strerror(error));
+        }
+        return;
+    }
+    final_path_ = target;
+    temporary_path_ = target + ".partial-XXXXXX";
     const int fd = mkstemp(temporary_path_.data());
     if (fd < 0) fail(path_, std::strerror(errno));
     // mkstemp makes the file private; give it the permissions any new file
@@ -74,7 +113,7 @@ void OutputFile::close() {
 
 bool OutputFile::put_in_place() {
     if (temporary_path_.empty()) return true;
-    in_place_ = std::rename(temporary_path_.c_str(), path_.c_str()) == 0;
+    in_place_ = std::rename(temporary_path_.c_str(), final_path_.c_str()) == 0;
     return in_place_;
 }
 
@@ -86,7 +125,7 @@ void commit_all(const std::vector<OutputFile*>& files) {
         const int error = errno;
         for (OutputFile* placed : files)
             if (placed && placed->in_place_ && !placed->temporary_path_.empty())
-                unlink(placed->path_.c_str());
+                unlink(placed->final_path_.c_str());
         fail(file->path_, std::strerror(error));
     }
 }

@@ -18,18 +18,24 @@ struct OutputError {
     std::string message;
 };
 
-// An output file written under a temporary name beside its final one and
-// put in place by commit_all() together with the run's other outputs, so
-// that a failed run leaves nothing half-written. "-" is standard output,
-// written directly.
+// An output file. A regular file, or a name that does not exist yet, is
+// written under a temporary name beside it and put in place by commit_all()
+// together with the run's other outputs, so that a failed run leaves nothing
+// half-written. A symbolic link is followed, all the way, to the file it
+// names (made if missing), and that file is the one replaced: the link stays
+// a link. Anything else that exists - a device, a named pipe, or standard
+// output, "-" - is written where it is and cannot be taken back; opening a
+// named pipe waits for its reader.
 class OutputFile {
   public:
+    // Throws OutputError naming `path` when it cannot be opened.
     explicit OutputFile(std::string path);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     std::FILE* stream() const { return stream_; }
+    // The name the output was given, for messages.
     const std::string& path() const { return path_; }
     void write(const void* data, size_t bytes);
 
@@ -42,6 +48,9 @@ class OutputFile {
     bool put_in_place();
 
     std::string path_;
+    // Where the file is renamed to, and its name until then; both empty for
+    // an output written in place.
+    std::string final_path_;
     std::string temporary_path_;
     std::FILE* stream_ = nullptr;
     bool in_place_ = false;
@@ -50,8 +59,9 @@ class OutputFile {
 // Puts every file (nulls are skipped) in place under its name, or none: all
 // are closed first, so a write error leaves nothing; if one cannot be
 // renamed into place, those already in place are removed again. A file that
-// an output replaced is gone either way, as with any rename. Standard output
-// cannot be taken back. Throws OutputError naming the file that failed.
+// an output replaced is gone either way, as with any rename. Outputs written
+// in place cannot be taken back. Throws OutputError naming the file that
+// failed.
 void commit_all(const std::vector<OutputFile*>& files);
 
 // Decides how long each GIF frame is shown. The demo shows a frame every
