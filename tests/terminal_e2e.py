@@ -27,16 +27,24 @@ BAR = tuple(level8(v) for v in (44, 48, 60))
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 # Runs starfield as a user's shell would, noting what it needs to check:
-# the terminal's settings before and after, the status, and a byte left
-# unread for the shell.
+# the terminal's settings before and after, the status, what it wrote on
+# stderr, and then what the shell gets: a byte left unread, or what an
+# interactive shell does with the next command typed.
 WRAPPER = """\
 stty -g >before.txt
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor "$STARFIELD"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor {env} "$STARFIELD" \
+    2>stderr.txt
 echo $? >status.txt
 stty -g >after.txt
-IFS= read -r -s -t 1 -n 1 left; printf %s "$left" >left.txt
-sleep 120
+{then}
 """
+READ_LEFT_KEY = """\
+IFS= read -r -s -t 1 -n 1 left; printf %s "$left" >left.txt
+sleep 120"""
+# With a command in its history, for an arrow key to recall.
+INTERACTIVE_SHELL = """\
+echo 'echo recalled' >history.txt
+HISTFILE=$PWD/history.txt PS1='$ ' exec bash --norc --noprofile -i"""
 
 
 def no_display_env(**extra):
@@ -49,11 +57,11 @@ def no_display_env(**extra):
 class Pane:
     """starfield in a tmux pane of its own server."""
 
-    def __init__(self, work, columns, rows):
+    def __init__(self, work, columns, rows, env="", then=READ_LEFT_KEY):
         self.work = work
         self.socket = os.path.join(work, "tmux.sock")
         with open(os.path.join(work, "run.sh"), "w") as f:
-            f.write(WRAPPER)
+            f.write(WRAPPER.format(env=env, then=then))
         env = no_display_env(STARFIELD=STARFIELD)
         subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
                         "-x", str(columns), "-y", str(rows), "-c", work,
@@ -100,6 +108,16 @@ class Pane:
             time.sleep(0.1)
         raise AssertionError(f"no {name}")
 
+    def wait_for_line(self, wanted, timeout=10):
+        """The pane's text once a line satisfies `wanted`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = self.text()
+            if any(wanted(line) for line in text):
+                return text
+            time.sleep(0.1)
+        raise AssertionError(f"no such line in {self.text()}")
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=10)
 
@@ -110,10 +128,10 @@ def bar_columns(rows):
 
 
 class InTmux(unittest.TestCase):
-    def start(self, columns=120, rows=40):
+    def start(self, columns=120, rows=40, **wrapper):
         work = tempfile.mkdtemp(prefix="starfield-tmux-")
         self.addCleanup(shutil.rmtree, work)
-        pane = Pane(work, columns, rows)
+        pane = Pane(work, columns, rows, **wrapper)
         self.addCleanup(pane.close)
         return pane
 
@@ -174,6 +192,78 @@ class InTmux(unittest.TestCase):
         self.assertLess(abs((narrow[0] + narrow[-1]) / 2 - 30), 6, "centred")
         pane.tmux("send-keys", "q")
         self.assertEqual(pane.result("status.txt"), "0")
+
+    def test_only_a_plain_key_is_left_for_the_shell(self):
+        # (key that ends the run, what the shell's prompt then holds)
+        cases = [("Escape", ""), ("Up", ""), ("F5", ""), ("M-x", ""), ("C-d", ""), ("Tab", ""),
+                 ("q", "q"), ("\u00e9", "\u00e9")]
+        for key, left in cases:
+            with self.subTest(key=key):
+                pane = self.start(then=INTERACTIVE_SHELL)
+                time.sleep(1.0)
+                pane.tmux("send-keys", key)
+                self.assertEqual(pane.result("status.txt"), "0")
+                pane.wait_for_line(lambda line: line.startswith("$"))
+                time.sleep(0.7)
+                prompt = [line for line in pane.text() if line.startswith("$")]
+                self.assertEqual(prompt, [("$ " + left).rstrip()])
+                if left:
+                    continue
+                pane.tmux("send-keys", "-l", "echo hello")
+                pane.tmux("send-keys", "Enter")
+                text = pane.wait_for_line(lambda line: line == "hello")
+                self.assertFalse([line for line in text if "not found" in line or "recalled" in line],
+                                 text)
+
+    def test_ctrl_z_that_cannot_stop_the_run_leaves_it_going(self):
+        # The wrapper is the first process of the pane's session, without
+        # job control: nothing can stop starfield, and the kernel discards
+        # the stop.
+        pane = self.start(120, 40)
+        time.sleep(1.0)
+        for columns, rows in ((80, 30), (100, 36), (120, 40)):
+            pane.tmux("send-keys", "C-z")
+            time.sleep(0.3)
+            pane.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+            time.sleep(0.3)
+        time.sleep(0.5)
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
+                         ["1", "0"], "the graphics screen, cursor hidden")
+        self.assertTrue(bar_columns(pane.cells()), "the picture is drawn")
+        pane.tmux("send-keys", "q")
+        self.assertEqual(pane.result("status.txt"), "0")
+        self.assertEqual(pane.text()[0], "Coded by Orvalix")
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+        self.assertEqual(pane.result("left.txt"), "q")
+
+    def test_a_dumb_terminal_is_left_alone_with_a_line_on_stderr(self):
+        pane = self.start(env="TERM=dumb")
+        self.assertEqual(pane.result("status.txt"), "1")
+        error = pane.result("stderr.txt")
+        self.assertEqual(len(error.splitlines()), 1, error)
+        self.assertIn("TERM=dumb", error)
+        self.assertIn("DISPLAY", error)
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+        self.assertEqual([line for line in pane.text() if line.strip()], [], "nothing written")
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
+                         ["0", "1"])
+
+    def test_the_colour_question_leaves_nothing_on_the_screen_or_for_the_shell(self):
+        # Nothing says more than 16 colours, so starfield asks tmux, which
+        # answers only the device attributes.
+        pane = self.start(env="COLORTERM= TERM=xterm", then=INTERACTIVE_SHELL)
+        time.sleep(1.5)
+        shown = {ch for line in pane.text() for ch in line}
+        self.assertTrue(shown & QUADRANTS, "the picture is drawn")
+        self.assertLessEqual(shown, QUADRANTS | {" "}, "nothing but the picture")
+        pane.tmux("send-keys", "q")
+        self.assertEqual(pane.result("status.txt"), "0")
+        with open(os.path.join(pane.work, "stderr.txt")) as f:
+            self.assertEqual(f.read(), "")
+        pane.wait_for_line(lambda line: line.startswith("$"))
+        time.sleep(0.7)
+        self.assertEqual([line for line in pane.text() if line.strip()],
+                         ["Coded by Orvalix", "$ q"])
 
 
 class SixelInXterm(unittest.TestCase):
