@@ -4,10 +4,14 @@ back with capture-pane, and an xterm with sixel under Xvfb, looked at.
 
 Usage: terminal_e2e.py STARFIELD
 """
+import fcntl
 import os
+import pty
 import re
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -264,6 +268,125 @@ class InTmux(unittest.TestCase):
         time.sleep(0.7)
         self.assertEqual([line for line in pane.text() if line.strip()],
                          ["Coded by Orvalix", "$ q"])
+
+
+COLOUR_QUERY_END = b"\x1b[c"
+DEPTHS = {b"38;5;": "256", b"38;2;": "24-bit"}
+DEVICE_ATTRIBUTES = b"\x1b[?1;2c"
+
+
+class FakeTerminal:
+    """starfield as the first process of a session on a pseudo-terminal whose
+    other end is this: it sees every byte written and answers the colour
+    question as a test tells it."""
+
+    def __init__(self):
+        env = no_display_env(STARFIELD_DISPLAY="terminal", TERM="xterm")
+        env.pop("COLORTERM", None)
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios_winsize(), struct.pack("HHHH", 40, 120, 0, 0))
+            os.execve(STARFIELD, [STARFIELD], env)
+        self.output = b""
+        self.status = None
+
+    def read(self, seconds):
+        """What starfield writes for that long, or until it ends."""
+        deadline = time.monotonic() + seconds
+        while self.status is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if ready:
+                try:
+                    self.output += os.read(self.fd, 65536)
+                except OSError:  # the other end closed
+                    self.wait()
+            elif os.waitpid(self.pid, os.WNOHANG)[0]:
+                self.status = 0 if self.status is None else self.status
+        return self.output
+
+    def wait(self):
+        _, status = os.waitpid(self.pid, 0)
+        self.status = os.waitstatus_to_exitcode(status)
+
+    def wait_for_question(self):
+        deadline = time.monotonic() + 5
+        while COLOUR_QUERY_END not in self.output and time.monotonic() < deadline:
+            self.read(0.02)
+        return self.output.index(COLOUR_QUERY_END) + len(COLOUR_QUERY_END)
+
+    def type(self, data):
+        os.write(self.fd, data)
+
+    def end(self):
+        """The exit code once starfield has ended, after a key if needed."""
+        self.read(0.2)
+        if self.status is None:
+            self.type(b"q")
+        deadline = time.monotonic() + 10
+        while self.status is None and time.monotonic() < deadline:
+            self.read(0.1)
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait()
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+        return self.status
+
+
+def termios_winsize():
+    import termios
+    return termios.TIOCSWINSZ
+
+
+class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
+    """Where nothing in the environment names more than 16 colours."""
+
+    def run_with_answers(self, answers, delay_s=0.0, typed=b""):
+        term = FakeTerminal()
+        self.addCleanup(term.end)
+        asked_at = term.wait_for_question()
+        time.sleep(delay_s)
+        for piece in answers:
+            term.type(typed + piece)
+            typed = b""
+            time.sleep(0.02)
+        term.read(1.0)
+        return term, term.output[asked_at:]
+
+    def test_the_colours_drawn_follow_the_answer(self):
+        # (answers, in pieces as a connection might cut them; the colours
+        # the frames then use)
+        cases = [
+            ([b"\x1bP1+r636f6c6f7273=", b"323536\x1b\\", DEVICE_ATTRIBUTES], "256"),
+            ([b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1bP0+r\x1b\\" + DEVICE_ATTRIBUTES], "24-bit"),
+            ([b"\x1bP1$r0;38;5;16m\x1b\\\x1b", b"P1+r636f6c6f7273=3136373737323136\x1b\\\x1b[?6",
+              b"2;4c"], "24-bit"),
+            ([DEVICE_ATTRIBUTES], "16"),
+        ]
+        for answers, depth in cases:
+            with self.subTest(answers=answers):
+                term, frames = self.run_with_answers(answers)
+                self.assertIsNone(term.status, "the run goes on")
+                colours = set(re.findall(rb"\x1b\[(38;5;|38;2;|[39][0-7]m)", frames))
+                self.assertTrue(colours, "the picture is drawn")
+                self.assertEqual({DEPTHS.get(c, "16") for c in colours}, {depth}, colours)
+                self.assertEqual(term.end(), 0)
+                self.assertIn(b"Coded by Orvalix", term.output)
+
+    def test_late_answers_are_no_keystroke(self):
+        term, frames = self.run_with_answers(
+            [b"\x1bP1+r636f6c6f7273=323536\x1b\\", DEVICE_ATTRIBUTES], delay_s=0.6)
+        self.assertIsNone(term.status, "the run goes on")
+        self.assertNotIn(b"38;5;", frames, "too late to change the colours")
+        self.assertNotIn(b"=323536", frames, "nothing echoed")
+        self.assertEqual(term.end(), 0)
+
+    def test_a_key_typed_while_the_terminal_answers_ends_the_run(self):
+        term, _ = self.run_with_answers([b"\x1bP1+r636f6c6f7273=323536\x1b\\", DEVICE_ATTRIBUTES],
+                                        typed=b"x")
+        self.assertEqual(term.status, 0)
+        self.assertIn(b"Coded by Orvalix", term.output)
 
 
 class SixelInXterm(unittest.TestCase):
