@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real starfield with no display, in real terminals: a tmux pane, read
-back with capture-pane, and an xterm with sixel under Xvfb, looked at.
+back with capture-pane, and an xterm under Xvfb, looked at, and a pseudo-terminal
+that answers as a terminal would.
 
 Usage: terminal_e2e.py STARFIELD
 """
@@ -389,7 +390,7 @@ class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
         self.assertIn(b"Coded by Orvalix", term.output)
 
 
-class SixelInXterm(unittest.TestCase):
+class InXterm(unittest.TestCase):
     def setUp(self):
         x = Xvfb("1024x768")
         self.display = x.display
@@ -426,6 +427,25 @@ class SixelInXterm(unittest.TestCase):
                     if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
                     and pixel(x, y)[2] >= pixel(x, y)[0])
         self.assertGreater(stars, 20, "stars above and below the logo")
+
+    def test_asked_xterm_gives_the_colours_that_nothing_else_names(self):
+        # TERM=xterm and no COLORTERM name only 16 colours; xterm says it
+        # has more, and the logo's bar is drawn in its own colour.
+        env = dict(os.environ, DISPLAY=self.display)
+        inner = ["env", "-u", "DISPLAY", "-u", "COLORTERM", STARFIELD]
+        xterm = subprocess.Popen(
+            ["xterm", "-tn", "xterm", "-fa", "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30",
+             "-bg", "black", "-e", *inner],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
+        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
+                         "xterm").split()[0]
+        time.sleep(2.5)
+        shot = screenshot(self.display, window)
+        width, height, _ = shot
+        bar = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
+               if all(abs(a - b) <= 6 for a, b in zip(screen_pixel(shot, x, y), BAR))]
+        self.assertGreater(len(bar), 50, "the logo's bar in its own colour")
 
 
 if __name__ == "__main__":
