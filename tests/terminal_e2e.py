@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -62,7 +63,7 @@ def no_display_env(**extra):
 class Pane:
     """starfield in a tmux pane of its own server."""
 
-    def __init__(self, work, columns, rows, env="", then=READ_LEFT_KEY):
+    def __init__(self, work, columns, rows, env="", then=READ_LEFT_KEY, command="bash run.sh"):
         self.work = work
         self.socket = os.path.join(work, "tmux.sock")
         with open(os.path.join(work, "run.sh"), "w") as f:
@@ -70,7 +71,7 @@ class Pane:
         env = no_display_env(STARFIELD=STARFIELD)
         subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
                         "-x", str(columns), "-y", str(rows), "-c", work,
-                        f"STARFIELD='{STARFIELD}' bash run.sh"], env=env, check=True, timeout=10)
+                        f"STARFIELD='{STARFIELD}' {command}"], env=env, check=True, timeout=10)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True, text=True,
@@ -241,6 +242,24 @@ class InTmux(unittest.TestCase):
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
         self.assertEqual(pane.result("left.txt"), "q")
 
+    def test_ctrl_z_under_a_job_control_shell_stops_and_fg_resumes(self):
+        pane = self.start(command="PS1='$ ' bash --norc --noprofile -i")
+        pane.wait_for_line(lambda line: line.startswith("$"))
+        pane.tmux("send-keys", "-l", f"env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor {STARFIELD}")
+        pane.tmux("send-keys", "Enter")
+        time.sleep(1.0)
+        pane.tmux("send-keys", "C-z")
+        pane.wait_for_line(lambda line: "Stopped" in line)
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "0")
+        pane.tmux("send-keys", "-l", "fg")
+        pane.tmux("send-keys", "Enter")
+        time.sleep(1.0)
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "1")
+        self.assertTrue(bar_columns(pane.cells()), "the picture is drawn again")
+        pane.tmux("send-keys", "-l", "x")
+        text = pane.wait_for_line(lambda line: line == "Coded by Orvalix")
+        self.assertFalse([line for line in text if QUADRANTS & set(line)])
+
     def test_a_dumb_terminal_is_left_alone_with_a_line_on_stderr(self):
         pane = self.start(env="TERM=dumb")
         self.assertEqual(pane.result("status.txt"), "1")
@@ -286,7 +305,7 @@ class FakeTerminal:
         env.pop("COLORTERM", None)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
-            fcntl.ioctl(0, termios_winsize(), struct.pack("HHHH", 40, 120, 0, 0))
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
             os.execve(STARFIELD, [STARFIELD], env)
         self.output = b""
         self.status = None
@@ -333,11 +352,6 @@ class FakeTerminal:
             os.close(self.fd)
             self.fd = None
         return self.status
-
-
-def termios_winsize():
-    import termios
-    return termios.TIOCSWINSZ
 
 
 class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
