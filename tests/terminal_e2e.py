@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """The real starfield with no display, in real terminals: a tmux pane, read
-back with capture-pane, and an xterm with sixel under Xvfb, looked at.
+back with capture-pane, and an xterm under Xvfb, looked at, and a pseudo-terminal
+that answers as a terminal would.
 
 Usage: terminal_e2e.py STARFIELD
 """
+import fcntl
 import os
+import pty
 import re
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -27,16 +33,24 @@ BAR = tuple(level8(v) for v in (44, 48, 60))
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 # Runs starfield as a user's shell would, noting what it needs to check:
-# the terminal's settings before and after, the status, and a byte left
-# unread for the shell.
+# the terminal's settings before and after, the status, what it wrote on
+# stderr, and then what the shell gets: a byte left unread, or what an
+# interactive shell does with the next command typed.
 WRAPPER = """\
 stty -g >before.txt
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor "$STARFIELD"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor {env} "$STARFIELD" \
+    2>stderr.txt
 echo $? >status.txt
 stty -g >after.txt
-IFS= read -r -s -t 1 -n 1 left; printf %s "$left" >left.txt
-sleep 120
+{then}
 """
+READ_LEFT_KEY = """\
+IFS= read -r -s -t 1 -n 1 left; printf %s "$left" >left.txt
+sleep 120"""
+# With a command in its history, for an arrow key to recall.
+INTERACTIVE_SHELL = """\
+echo 'echo recalled' >history.txt
+HISTFILE=$PWD/history.txt PS1='$ ' exec bash --norc --noprofile -i"""
 
 
 def no_display_env(**extra):
@@ -49,15 +63,15 @@ def no_display_env(**extra):
 class Pane:
     """starfield in a tmux pane of its own server."""
 
-    def __init__(self, work, columns, rows):
+    def __init__(self, work, columns, rows, env="", then=READ_LEFT_KEY, command="bash run.sh"):
         self.work = work
         self.socket = os.path.join(work, "tmux.sock")
         with open(os.path.join(work, "run.sh"), "w") as f:
-            f.write(WRAPPER)
+            f.write(WRAPPER.format(env=env, then=then))
         env = no_display_env(STARFIELD=STARFIELD)
         subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "new-session", "-d",
                         "-x", str(columns), "-y", str(rows), "-c", work,
-                        f"STARFIELD='{STARFIELD}' bash run.sh"], env=env, check=True, timeout=10)
+                        f"STARFIELD='{STARFIELD}' {command}"], env=env, check=True, timeout=10)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True, text=True,
@@ -100,6 +114,16 @@ class Pane:
             time.sleep(0.1)
         raise AssertionError(f"no {name}")
 
+    def wait_for_line(self, wanted, timeout=10):
+        """The pane's text once a line satisfies `wanted`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = self.text()
+            if any(wanted(line) for line in text):
+                return text
+            time.sleep(0.1)
+        raise AssertionError(f"no such line in {self.text()}")
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=10)
 
@@ -110,10 +134,10 @@ def bar_columns(rows):
 
 
 class InTmux(unittest.TestCase):
-    def start(self, columns=120, rows=40):
+    def start(self, columns=120, rows=40, **wrapper):
         work = tempfile.mkdtemp(prefix="starfield-tmux-")
         self.addCleanup(shutil.rmtree, work)
-        pane = Pane(work, columns, rows)
+        pane = Pane(work, columns, rows, **wrapper)
         self.addCleanup(pane.close)
         return pane
 
@@ -175,8 +199,212 @@ class InTmux(unittest.TestCase):
         pane.tmux("send-keys", "q")
         self.assertEqual(pane.result("status.txt"), "0")
 
+    def test_only_a_plain_key_is_left_for_the_shell(self):
+        # (key that ends the run, what the shell's prompt then holds)
+        cases = [("Escape", ""), ("Up", ""), ("F5", ""), ("M-x", ""), ("C-d", ""), ("Tab", ""),
+                 ("q", "q"), ("\u00e9", "\u00e9")]
+        for key, left in cases:
+            with self.subTest(key=key):
+                pane = self.start(then=INTERACTIVE_SHELL)
+                time.sleep(1.0)
+                pane.tmux("send-keys", key)
+                self.assertEqual(pane.result("status.txt"), "0")
+                pane.wait_for_line(lambda line: line.startswith("$"))
+                time.sleep(0.7)
+                prompt = [line for line in pane.text() if line.startswith("$")]
+                self.assertEqual(prompt, [("$ " + left).rstrip()])
+                if left:
+                    continue
+                pane.tmux("send-keys", "-l", "echo hello")
+                pane.tmux("send-keys", "Enter")
+                text = pane.wait_for_line(lambda line: line == "hello")
+                self.assertFalse([line for line in text if "not found" in line or "recalled" in line],
+                                 text)
 
-class SixelInXterm(unittest.TestCase):
+    def test_ctrl_z_that_cannot_stop_the_run_leaves_it_going(self):
+        # The wrapper is the first process of the pane's session, without
+        # job control: nothing can stop starfield, and the kernel discards
+        # the stop.
+        pane = self.start(120, 40)
+        time.sleep(1.0)
+        for columns, rows in ((80, 30), (100, 36), (120, 40)):
+            pane.tmux("send-keys", "C-z")
+            time.sleep(0.3)
+            pane.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+            time.sleep(0.3)
+        time.sleep(0.5)
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
+                         ["1", "0"], "the graphics screen, cursor hidden")
+        self.assertTrue(bar_columns(pane.cells()), "the picture is drawn")
+        pane.tmux("send-keys", "q")
+        self.assertEqual(pane.result("status.txt"), "0")
+        self.assertEqual(pane.text()[0], "Coded by Orvalix")
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+        self.assertEqual(pane.result("left.txt"), "q")
+
+    def test_ctrl_z_under_a_job_control_shell_stops_and_fg_resumes(self):
+        pane = self.start(command="PS1='$ ' bash --norc --noprofile -i")
+        pane.wait_for_line(lambda line: line.startswith("$"))
+        pane.tmux("send-keys", "-l", f"env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor {STARFIELD}")
+        pane.tmux("send-keys", "Enter")
+        time.sleep(1.0)
+        pane.tmux("send-keys", "C-z")
+        pane.wait_for_line(lambda line: "Stopped" in line)
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "0")
+        pane.tmux("send-keys", "-l", "fg")
+        pane.tmux("send-keys", "Enter")
+        time.sleep(1.0)
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "1")
+        self.assertTrue(bar_columns(pane.cells()), "the picture is drawn again")
+        pane.tmux("send-keys", "-l", "x")
+        text = pane.wait_for_line(lambda line: line == "Coded by Orvalix")
+        self.assertFalse([line for line in text if QUADRANTS & set(line)])
+
+    def test_a_dumb_terminal_is_left_alone_with_a_line_on_stderr(self):
+        pane = self.start(env="TERM=dumb")
+        self.assertEqual(pane.result("status.txt"), "1")
+        error = pane.result("stderr.txt")
+        self.assertEqual(len(error.splitlines()), 1, error)
+        self.assertIn("TERM=dumb", error)
+        self.assertIn("DISPLAY", error)
+        self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
+        self.assertEqual([line for line in pane.text() if line.strip()], [], "nothing written")
+        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
+                         ["0", "1"])
+
+    def test_the_colour_question_leaves_nothing_on_the_screen_or_for_the_shell(self):
+        # Nothing says more than 16 colours, so starfield asks tmux, which
+        # answers only the device attributes.
+        pane = self.start(env="COLORTERM= TERM=xterm", then=INTERACTIVE_SHELL)
+        time.sleep(1.5)
+        shown = {ch for line in pane.text() for ch in line}
+        self.assertTrue(shown & QUADRANTS, "the picture is drawn")
+        self.assertLessEqual(shown, QUADRANTS | {" "}, "nothing but the picture")
+        pane.tmux("send-keys", "q")
+        self.assertEqual(pane.result("status.txt"), "0")
+        with open(os.path.join(pane.work, "stderr.txt")) as f:
+            self.assertEqual(f.read(), "")
+        pane.wait_for_line(lambda line: line.startswith("$"))
+        time.sleep(0.7)
+        self.assertEqual([line for line in pane.text() if line.strip()],
+                         ["Coded by Orvalix", "$ q"])
+
+
+COLOUR_QUERY_END = b"\x1b[c"
+DEPTHS = {b"38;5;": "256", b"38;2;": "24-bit"}
+DEVICE_ATTRIBUTES = b"\x1b[?1;2c"
+
+
+class FakeTerminal:
+    """starfield as the first process of a session on a pseudo-terminal whose
+    other end is this: it sees every byte written and answers the colour
+    question as a test tells it."""
+
+    def __init__(self):
+        env = no_display_env(STARFIELD_DISPLAY="terminal", TERM="xterm")
+        env.pop("COLORTERM", None)
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
+            os.execve(STARFIELD, [STARFIELD], env)
+        self.output = b""
+        self.status = None
+
+    def read(self, seconds):
+        """What starfield writes for that long, or until it ends."""
+        deadline = time.monotonic() + seconds
+        while self.status is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if ready:
+                try:
+                    self.output += os.read(self.fd, 65536)
+                except OSError:  # the other end closed
+                    self.wait()
+            elif os.waitpid(self.pid, os.WNOHANG)[0]:
+                self.status = 0 if self.status is None else self.status
+        return self.output
+
+    def wait(self):
+        _, status = os.waitpid(self.pid, 0)
+        self.status = os.waitstatus_to_exitcode(status)
+
+    def wait_for_question(self):
+        deadline = time.monotonic() + 5
+        while COLOUR_QUERY_END not in self.output and time.monotonic() < deadline:
+            self.read(0.02)
+        return self.output.index(COLOUR_QUERY_END) + len(COLOUR_QUERY_END)
+
+    def type(self, data):
+        os.write(self.fd, data)
+
+    def end(self):
+        """The exit code once starfield has ended, after a key if needed."""
+        self.read(0.2)
+        if self.status is None:
+            self.type(b"q")
+        deadline = time.monotonic() + 10
+        while self.status is None and time.monotonic() < deadline:
+            self.read(0.1)
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait()
+        if self.fd is not None:
+            os.close(self.fd)
+            self.fd = None
+        return self.status
+
+
+class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
+    """Where nothing in the environment names more than 16 colours."""
+
+    def run_with_answers(self, answers, delay_s=0.0, typed=b""):
+        term = FakeTerminal()
+        self.addCleanup(term.end)
+        asked_at = term.wait_for_question()
+        time.sleep(delay_s)
+        for piece in answers:
+            term.type(typed + piece)
+            typed = b""
+            time.sleep(0.02)
+        term.read(1.0)
+        return term, term.output[asked_at:]
+
+    def test_the_colours_drawn_follow_the_answer(self):
+        # (answers, in pieces as a connection might cut them; the colours
+        # the frames then use)
+        cases = [
+            ([b"\x1bP1+r636f6c6f7273=", b"323536\x1b\\", DEVICE_ATTRIBUTES], "256"),
+            ([b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1bP0+r\x1b\\" + DEVICE_ATTRIBUTES], "24-bit"),
+            ([b"\x1bP1$r0;38;5;16m\x1b\\\x1b", b"P1+r636f6c6f7273=3136373737323136\x1b\\\x1b[?6",
+              b"2;4c"], "24-bit"),
+            ([DEVICE_ATTRIBUTES], "16"),
+        ]
+        for answers, depth in cases:
+            with self.subTest(answers=answers):
+                term, frames = self.run_with_answers(answers)
+                self.assertIsNone(term.status, "the run goes on")
+                colours = set(re.findall(rb"\x1b\[(38;5;|38;2;|[39][0-7]m)", frames))
+                self.assertTrue(colours, "the picture is drawn")
+                self.assertEqual({DEPTHS.get(c, "16") for c in colours}, {depth}, colours)
+                self.assertEqual(term.end(), 0)
+                self.assertIn(b"Coded by Orvalix", term.output)
+
+    def test_late_answers_are_no_keystroke(self):
+        term, frames = self.run_with_answers(
+            [b"\x1bP1+r636f6c6f7273=323536\x1b\\", DEVICE_ATTRIBUTES], delay_s=0.6)
+        self.assertIsNone(term.status, "the run goes on")
+        self.assertNotIn(b"38;5;", frames, "too late to change the colours")
+        self.assertNotIn(b"=323536", frames, "nothing echoed")
+        self.assertEqual(term.end(), 0)
+
+    def test_a_key_typed_while_the_terminal_answers_ends_the_run(self):
+        term, _ = self.run_with_answers([b"\x1bP1+r636f6c6f7273=323536\x1b\\", DEVICE_ATTRIBUTES],
+                                        typed=b"x")
+        self.assertEqual(term.status, 0)
+        self.assertIn(b"Coded by Orvalix", term.output)
+
+
+class InXterm(unittest.TestCase):
     def setUp(self):
         x = Xvfb("1024x768")
         self.display = x.display
@@ -213,6 +441,25 @@ class SixelInXterm(unittest.TestCase):
                     if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
                     and pixel(x, y)[2] >= pixel(x, y)[0])
         self.assertGreater(stars, 20, "stars above and below the logo")
+
+    def test_asked_xterm_gives_the_colours_that_nothing_else_names(self):
+        # TERM=xterm and no COLORTERM name only 16 colours; xterm says it
+        # has more, and the logo's bar is drawn in its own colour.
+        env = dict(os.environ, DISPLAY=self.display)
+        inner = ["env", "-u", "DISPLAY", "-u", "COLORTERM", STARFIELD]
+        xterm = subprocess.Popen(
+            ["xterm", "-tn", "xterm", "-fa", "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30",
+             "-bg", "black", "-e", *inner],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
+        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
+                         "xterm").split()[0]
+        time.sleep(2.5)
+        shot = screenshot(self.display, window)
+        width, height, _ = shot
+        bar = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
+               if all(abs(a - b) <= 6 for a, b in zip(screen_pixel(shot, x, y), BAR))]
+        self.assertGreater(len(bar), 50, "the logo's bar in its own colour")
 
 
 if __name__ == "__main__":

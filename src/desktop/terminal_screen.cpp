@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -111,9 +113,38 @@ class TerminalShell {
     bool terminal_key_taken_ = false;
 };
 
+// How long the terminal has to say how many colours it has. A terminal
+// answers at once; over a slow connection the answers come later, and the
+// run starts with what the settings say.
+constexpr int COLOUR_QUESTION_MS = 150;
+
+// A terminal that cannot move its cursor (TERM=dumb: Emacs' shell, pipes
+// dressed as terminals) cannot be the PC's screen. An empty or missing TERM
+// is taken as a terminal like any other: it is more often a program that
+// forgot to set it than a terminal without cursor addressing.
+bool can_move_cursor() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || std::strcmp(term, "dumb") != 0;
+}
+
+// The colour depth to draw with: the settings', or more when they know no
+// more than 16 colours and the terminal itself says it has more. The Linux
+// console answers no such question.
+ColourDepth colour_depth_to_use(const Settings& settings) {
+    const char* term = std::getenv("TERM");
+    if (settings.colour_depth != ColourDepth::ansi_16 ||
+        settings.terminal_graphics != TerminalGraphics::symbols ||
+        (term != nullptr && std::strcmp(term, "linux") == 0))
+        return settings.colour_depth;
+    const int colours = terminal::ask_colour_count(COLOUR_QUESTION_MS);
+    if (colours >= 1 << 24) return ColourDepth::true_colour;
+    if (colours >= 256) return ColourDepth::palette_256;
+    return settings.colour_depth;
+}
+
 }  // namespace
 
-int run_in_terminal(const Settings& settings) {
+int run_in_terminal(const Settings& given_settings) {
     terminal::install_signal_handlers();
     if (!terminal::open()) {
         std::fprintf(stderr,
@@ -121,7 +152,16 @@ int run_in_terminal(const Settings& settings) {
                      "WAYLAND_DISPLAY) and there is no terminal\n");
         return 1;
     }
+    if (!can_move_cursor()) {
+        std::fprintf(stderr,
+                     "starfield: this terminal (TERM=dumb) cannot move its cursor, so it cannot "
+                     "show the demo; a display would (DISPLAY, WAYLAND_DISPLAY or "
+                     "SDL_VIDEODRIVER)\n");
+        return 1;
+    }
     terminal::enter_run_mode();
+    Settings settings = given_settings;
+    settings.colour_depth = colour_depth_to_use(settings);
     std::optional<uint8_t> status;
     {
         TerminalShell shell(settings);
