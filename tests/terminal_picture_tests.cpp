@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sixel.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -196,15 +197,62 @@ TEST(TerminalPicture, KittyFrameIsTheWindowAsAnIndexedPng) {
     EXPECT_EQ(paint(*painter, frame), "") << "an unchanged frame is not sent";
 }
 
-TEST(TerminalPicture, SixelImageIsTheWindowEnlargedByWholePixels) {
+TEST(TerminalPicture, SixelFillsTheGridAt43) {
+    struct Case {
+        const char* what;
+        CellGrid grid;
+    };
+    const Case cases[] = {
+        {"wide, 8 x 16 cells", {160, 50, 8, 16}},
+        {"wide, 6 x 13 cells (xterm's fixed font)", {160, 50, 6, 13}},
+        {"wide, 10 x 19 cells", {160, 50, 10, 19}},
+        {"80 x 24 of 8 x 16", {80, 24, 8, 16}},
+        {"80 x 24 of 6 x 13", {80, 24, 6, 13}},
+        {"80 x 24, pixels unknown", {80, 24, 0, 0}},
+        {"a 700 x 400 window", {116, 30, 6, 13}},
+        {"narrow: black above and below", {40, 50, 8, 16}},
+        {"large: more than five times across", {300, 90, 7, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const desktop::SixelFit fit = desktop::fit_sixel(c.grid);
+        const int cell_w = c.grid.cell_width_px > 0 ? c.grid.cell_width_px : 8;
+        const int cell_h = c.grid.cell_height_px > 0 ? c.grid.cell_height_px : 16;
+        const double shape = static_cast<double>(fit.width_px) / fit.height_px;
+        EXPECT_NEAR(shape, 4.0 / 3.0, 0.03 * 4.0 / 3.0) << fit.width_px << " x " << fit.height_px;
+
+        // The largest 4:3 that the cells above the last row hold.
+        const double room_w = c.grid.columns * cell_w, room_h = (c.grid.rows - 1) * cell_h;
+        const double best_w = std::min(room_w, room_h * 4 / 3);
+        EXPECT_GE(static_cast<double>(fit.width_px) * fit.height_px, 0.9 * best_w * best_w * 3 / 4)
+            << fit.width_px << " x " << fit.height_px << " in " << room_w << " x " << room_h;
+
+        // In the cells it covers, inside the grid, the last row free,
+        // centred to the cell.
+        EXPECT_GE(fit.cells.columns * cell_w, fit.width_px);
+        EXPECT_GE(fit.cells.rows * cell_h, fit.height_px);
+        EXPECT_GE(fit.cells.column, 0);
+        EXPECT_GE(fit.cells.row, 0);
+        const int right = c.grid.columns - fit.cells.column - fit.cells.columns;
+        const int below = c.grid.rows - 1 - fit.cells.row - fit.cells.rows;
+        EXPECT_GE(right, 0);
+        EXPECT_GE(below, 0);
+        EXPECT_LE(std::abs(right - fit.cells.column), 1);
+        EXPECT_LE(std::abs(below - fit.cells.row), 1);
+    }
+}
+
+TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
     struct Case {
         CellGrid grid;
-        int width, height;  // of the image
+        int width, height;   // of the image
+        const char* cursor;  // where it is drawn
     };
-    // 80 x 29 cells of 6 x 13 pixels hold 480 x 364: no whole enlargement
-    // fits. 160 x 49 cells of 8 x 16 hold the 131 x 49 cells of the picture,
-    // 1048 x 784 pixels: three times across and down.
-    const Case cases[] = {{{80, 30, 6, 13}, 320, 200}, {{160, 50, 8, 16}, 960, 600}};
+    // 80 x 29 cells of 6 x 13 pixels hold 480 x 377, 4:3 in it 480 x 360;
+    // 160 x 49 cells of 8 x 16 hold 1280 x 784, 4:3 in it 1045 x 784, on
+    // 131 cells from column 15.
+    const Case cases[] = {{{80, 30, 6, 13}, 480, 360, "\033[1;1H"},
+                          {{160, 50, 8, 16}, 1045, 784, "\033[1;15H"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.grid.columns << " x " << c.grid.rows);
         auto painter = desktop::make_sixel_painter();
@@ -212,9 +260,11 @@ TEST(TerminalPicture, SixelImageIsTheWindowEnlargedByWholePixels) {
         Frame frame;
         frame.set(100, 60, 15);
         frame.set(319, 199, 4);
+        frame.set(0, 0, 2);
         const std::string out = paint(*painter, frame);
         const size_t start = out.find("\033P");
         ASSERT_NE(start, std::string::npos);
+        EXPECT_TRUE(out.substr(0, start).ends_with(c.cursor)) << out.substr(0, start);
         std::string sixel = out.substr(start);
 
         unsigned char* pixels = nullptr;
@@ -226,17 +276,21 @@ TEST(TerminalPicture, SixelImageIsTheWindowEnlargedByWholePixels) {
                   SIXEL_OK);
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
-        const int sx = c.width / 320, sy = c.height / 200;
-        // Sixel colours are percentages: within 2 of the 8-bit level.
+        // Sixel colours are percentages: within 2 of the 8-bit level. Each
+        // source pixel is looked at in the middle of its block.
         auto expect_colour_at = [&](int x, int y, std::vector<int> expected) {
-            const int index = pixels[y * sy * width + x * sx];
+            const int image_x = (2 * x + 1) * width / (2 * WIDTH);
+            const int image_y = (2 * y + 1) * height / (2 * HEIGHT);
+            const int index = pixels[image_y * width + image_x];
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(palette[index * 3 + k], expected[k], 2) << x << ", " << y;
         };
         expect_colour_at(100, 60, {255, 255, 255});
         expect_colour_at(319, 199, {170, 0, 0});
+        expect_colour_at(0, 0, {0, 170, 0});
         expect_colour_at(50, 50, {0, 0, 0});
-        EXPECT_LE(colours, 3) << "only the colours in use";
+        expect_colour_at(101, 60, {0, 0, 0});
+        EXPECT_LE(colours, 4) << "only the colours in use";
         std::free(pixels);
         std::free(palette);
         EXPECT_EQ(paint(*painter, frame), "");

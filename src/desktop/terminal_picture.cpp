@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture_layout.h"
 #include "png_image.h"
 #include "rgb.h"
 
@@ -406,14 +407,14 @@ class KittyPainter final : public Painter {
 
 // ----- sixel ---------------------------------------------------------------
 
+// Where the terminal does not report its pixels, a common cell size.
+constexpr int ASSUMED_CELL_WIDTH_PX = 8;
+constexpr int ASSUMED_CELL_HEIGHT_PX = 16;
+
 int append_to_string(char* data, int size, void* out) {
     static_cast<std::string*>(out)->append(data, static_cast<size_t>(size));
     return 0;
 }
-
-// Where the terminal does not report its pixels, a common cell size.
-constexpr int ASSUMED_CELL_WIDTH_PX = 8;
-constexpr int ASSUMED_CELL_HEIGHT_PX = 16;
 
 class SixelPainter final : public Painter {
   public:
@@ -431,21 +432,17 @@ class SixelPainter final : public Painter {
     SixelPainter& operator=(const SixelPainter&) = delete;
 
     void resize(const CellGrid& grid) override {
-        // A row kept free below the image: a sixel that reaches the last row
-        // scrolls the screen as the cursor moves below it.
-        rect_ = fit_picture_in_cells(grid, 1);
-        const int cell_w = grid.cell_width_px > 0 ? grid.cell_width_px : ASSUMED_CELL_WIDTH_PX;
-        const int cell_h = grid.cell_height_px > 0 ? grid.cell_height_px : ASSUMED_CELL_HEIGHT_PX;
-        scale_x_ = std::max(1, rect_.columns * cell_w / vga::SCREEN_WIDTH);
-        scale_y_ = std::max(1, rect_.rows * cell_h / vga::SCREEN_HEIGHT);
-        // Centred in the cells it is given, to the cell.
-        const int spare_columns =
-            std::max(0, rect_.columns - (vga::SCREEN_WIDTH * scale_x_ + cell_w - 1) / cell_w);
-        const int spare_rows =
-            std::max(0, rect_.rows - (vga::SCREEN_HEIGHT * scale_y_ + cell_h - 1) / cell_h);
-        rect_.column += spare_columns / 2;
-        rect_.row += spare_rows / 2;
-        enlarged_.assign(static_cast<size_t>(SOURCE_PIXELS * scale_x_ * scale_y_), 0);
+        fit_ = fit_sixel(grid);
+        // Nearest neighbour: each source pixel becomes a block of one of
+        // the two whole sizes nearest its share of the image, so the image
+        // keeps the PC's palette and its 4:3 at any size.
+        source_column_.resize(static_cast<size_t>(fit_.width_px));
+        for (int x = 0; x < fit_.width_px; ++x)
+            source_column_[static_cast<size_t>(x)] = x * vga::SCREEN_WIDTH / fit_.width_px;
+        source_row_.resize(static_cast<size_t>(fit_.height_px));
+        for (int y = 0; y < fit_.height_px; ++y)
+            source_row_[static_cast<size_t>(y)] = y * vga::SCREEN_HEIGHT / fit_.height_px;
+        enlarged_.assign(static_cast<size_t>(fit_.width_px * fit_.height_px), 0);
         full_ = true;
     }
 
@@ -477,22 +474,23 @@ class SixelPainter final : public Painter {
             }
             register_for_index[static_cast<size_t>(index)] = static_cast<uint8_t>(r);
         }
-        const int width = vga::SCREEN_WIDTH * scale_x_;
-        for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
-            uint8_t* row = &enlarged_[static_cast<size_t>(y * scale_y_ * width)];
-            for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
-                std::memset(row + x * scale_x_,
-                            register_for_index[window[y * vga::SCREEN_WIDTH + x]],
-                            static_cast<size_t>(scale_x_));
-            for (int k = 1; k < scale_y_; ++k)
-                std::memcpy(row + k * width, row, static_cast<size_t>(width));
+        const int width = fit_.width_px;
+        for (int y = 0; y < fit_.height_px; ++y) {
+            uint8_t* row = &enlarged_[static_cast<size_t>(y * width)];
+            const int source_y = source_row_[static_cast<size_t>(y)];
+            if (y > 0 && source_y == source_row_[static_cast<size_t>(y - 1)]) {
+                std::memcpy(row, row - width, static_cast<size_t>(width));
+                continue;
+            }
+            const uint8_t* source = window + source_y * vga::SCREEN_WIDTH;
+            for (int x = 0; x < width; ++x)
+                row[x] = register_for_index[source[source_column_[static_cast<size_t>(x)]]];
         }
         sixel_dither_set_palette(dither_, palette);
         encoded_.clear();
-        if (sixel_encode(enlarged_.data(), width, vga::SCREEN_HEIGHT * scale_y_, 0, dither_,
-                         output_) != SIXEL_OK)
+        if (sixel_encode(enlarged_.data(), width, fit_.height_px, 0, dither_, output_) != SIXEL_OK)
             return;
-        move_to(out, rect_.row, rect_.column);
+        move_to(out, fit_.cells.row, fit_.cells.column);
         out += encoded_;
     }
 
@@ -500,8 +498,8 @@ class SixelPainter final : public Painter {
     sixel_dither_t* dither_ = nullptr;
     sixel_output_t* output_ = nullptr;
     std::string encoded_;
-    CellRect rect_;
-    int scale_x_ = 1, scale_y_ = 1;
+    SixelFit fit_;
+    std::vector<int> source_column_, source_row_;
     std::vector<uint8_t> enlarged_;
     std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
     pc::DacPalette shown_dac_{};
@@ -529,6 +527,25 @@ CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows) {
     r.column = (columns - r.columns) / 2;
     r.row = (rows - r.rows) / 2;
     return r;
+}
+
+SixelFit fit_sixel(const CellGrid& grid) {
+    const bool known = grid.cell_width_px > 0 && grid.cell_height_px > 0;
+    const int cell_w = known ? grid.cell_width_px : ASSUMED_CELL_WIDTH_PX;
+    const int cell_h = known ? grid.cell_height_px : ASSUMED_CELL_HEIGHT_PX;
+    // A row kept free below the image: a sixel that reaches the last row
+    // scrolls the screen as the cursor moves below it.
+    const int columns = std::max(1, grid.columns), rows = std::max(1, grid.rows - 1);
+    const Rect picture = fit_picture(columns * cell_w, rows * cell_h, false);
+    SixelFit fit;
+    fit.width_px = std::max(1, picture.width);
+    fit.height_px = std::max(1, picture.height);
+    // Centred to the cell, as an image starts at a cell's corner.
+    fit.cells.columns = (fit.width_px + cell_w - 1) / cell_w;
+    fit.cells.rows = (fit.height_px + cell_h - 1) / cell_h;
+    fit.cells.column = std::max(0, columns - fit.cells.columns) / 2;
+    fit.cells.row = std::max(0, rows - fit.cells.rows) / 2;
+    return fit;
 }
 
 std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs) {
