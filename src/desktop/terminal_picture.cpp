@@ -77,6 +77,44 @@ int nearest_cube_level(int v) {
     return best;
 }
 
+// One of a terminal's 16 colours, by ANSI number.
+uint32_t ansi_colour(int i) {
+    return pc::TEXT_COLOURS[static_cast<size_t>(PC_COLOUR_OF_ANSI[i % 8] + i / 8 * 8)];
+}
+
+// The difference in brightness (thousandths of a level) that makes an edge
+// worth keeping in 16 colours: a step of the logo's ramp between a letter
+// and its outline, not the slighter ones that shade a letter.
+constexpr int EDGE_BRIGHTNESS_STEP = 30'000;
+// How many pixel sides two colours share to be an edge of the picture
+// rather than a star passing by.
+constexpr uint16_t EDGE_MIN_PIXELS = 16;
+
+// How bright a colour looks, in thousandths of a level.
+int brightness(uint32_t rgb) {
+    return 299 * static_cast<int>(rgb >> 16 & 0xFF) + 587 * static_cast<int>(rgb >> 8 & 0xFF) +
+           114 * static_cast<int>(rgb & 0xFF);
+}
+
+// The ANSI number of the colour nearest `rgb` among those `allowed`, or -1
+// when none is.
+template <typename Allowed>
+int nearest_ansi(uint32_t rgb, Allowed allowed) {
+    int best = -1;
+    for (int i = 0; i < 16; ++i)
+        if (allowed(i) &&
+            (best < 0 || distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))))
+            best = i;
+    return best;
+}
+
+// In 16 colours, the colour shown for `rgb`: the nearest, and never black
+// for a colour that is not, so that a dim star stays a dot.
+uint32_t shown_in_16(uint32_t rgb) {
+    if (rgb == BLACK) return BLACK;
+    return ansi_colour(nearest_ansi(rgb, [](int i) { return i != 0; }));
+}
+
 // The SGR parameters that select `rgb` as the foreground (or background)
 // at `depth`.
 std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) {
@@ -98,12 +136,7 @@ std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) 
             return std::string(background ? "48;5;" : "38;5;") + std::to_string(index);
         }
         case ColourDepth::ansi_16: {
-            const auto ansi_colour = [](int i) {
-                return pc::TEXT_COLOURS[static_cast<size_t>(PC_COLOUR_OF_ANSI[i % 8] + i / 8 * 8)];
-            };
-            int best = 0;
-            for (int i = 1; i < 16; ++i)
-                if (distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))) best = i;
+            const int best = nearest_ansi(rgb, [](int) { return true; });
             const int base = (background ? 40 : 30) + (best >= 8 ? 60 : 0);
             return std::to_string(base + best % 8);
         }
@@ -149,7 +182,7 @@ class SymbolPainter final : public Painter {
         grid_ = grid;
         rect_ = fit_picture_in_cells(grid);
         columns_.plan(rect_.columns, vga::SCREEN_WIDTH, glyphs_ == Glyphs::quadrants ? 2 : 1);
-        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT, 2);
+        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT, glyphs_ == Glyphs::spaces ? 1 : 2);
         cells_.assign(static_cast<size_t>(rect_.columns * rect_.rows), Cell{});
         dirty_.assign(cells_.size(), 0);
         full_ = true;
@@ -157,10 +190,14 @@ class SymbolPainter final : public Painter {
 
     void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) override {
         if (rect_.columns <= 0 || rect_.rows <= 0) return;
-        const bool palette_changed = full_ || dac != shown_dac_;
-        if (palette_changed) {
+        bool palette_changed = full_ || dac != shown_dac_;
+        if (depth_ == ColourDepth::ansi_16) {
+            palette_changed = choose_16_colours(window, dac) || palette_changed;
+        } else if (palette_changed) {
             for (int i = 0; i < 256; ++i)
                 colours_[static_cast<size_t>(i)] = rgb_of(dac[static_cast<size_t>(i)]);
+        }
+        if (palette_changed) {
             std::fill(dirty_.begin(), dirty_.end(), 1);
         } else {
             mark_changes(window);
@@ -203,6 +240,64 @@ class SymbolPainter final : public Painter {
         bool operator==(const Cell&) const = default;
     };
 
+    // In 16 colours, what each index shows: its nearest colour (never black
+    // for a colour that is not), except where that would erase an edge of
+    // the picture. The logo's blue-grey ramp falls on three greys, so a
+    // letter's lower half would take the grey of its outline and the letters
+    // would merge: where two indices meet along an edge (not a star's dot
+    // passing by) and differ clearly but fall on the same colour, the darker
+    // takes the nearest colour darker still (the lighter one lighter, where
+    // there is none). The cells then choose among these colours, so that
+    // what is black and what is not stays so. Returns whether any index
+    // shows another colour than before.
+    bool choose_16_colours(const uint8_t* window, const pc::DacPalette& dac) {
+        std::array<uint32_t, 256> chosen{};
+        std::array<int, 256> level{};
+        for (size_t i = 0; i < 256; ++i) {
+            const uint32_t rgb = rgb_of(dac[i]);
+            chosen[i] = shown_in_16(rgb);
+            level[i] = brightness(rgb);
+        }
+        // Edges between indices that would look the same, as pixels that meet.
+        std::array<uint16_t, 256 * 256>& meetings = *meetings_;
+        std::fill(meetings.begin(), meetings.end(), 0);
+        const auto meet = [&](uint8_t a, uint8_t b) {
+            if (a == b || chosen[a] != chosen[b] ||
+                std::abs(level[a] - level[b]) < EDGE_BRIGHTNESS_STEP)
+                return;
+            uint16_t& count = meetings[static_cast<size_t>(std::min(a, b) * 256 + std::max(a, b))];
+            if (count < UINT16_MAX) ++count;
+        };
+        for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
+            const uint8_t* row = window + y * vga::SCREEN_WIDTH;
+            for (int x = 0; x < vga::SCREEN_WIDTH; ++x) {
+                if (x + 1 < vga::SCREEN_WIDTH) meet(row[x], row[x + 1]);
+                if (y + 1 < vga::SCREEN_HEIGHT) meet(row[x], row[x + vga::SCREEN_WIDTH]);
+            }
+        }
+        std::array<uint32_t, 256> shown = chosen;
+        for (size_t pair = 0; pair < meetings.size(); ++pair) {
+            if (meetings[pair] < EDGE_MIN_PIXELS) continue;
+            size_t darker = pair / 256, lighter = pair % 256;
+            if (level[darker] > level[lighter]) std::swap(darker, lighter);
+            const uint32_t rgb = rgb_of(dac[darker]);
+            const int below = brightness(chosen[darker]);
+            const int darker_still = nearest_ansi(
+                rgb, [below](int i) { return i != 0 && brightness(ansi_colour(i)) < below; });
+            if (darker_still >= 0) {
+                shown[darker] = ansi_colour(darker_still);
+                continue;
+            }
+            const int lighter_still = nearest_ansi(rgb_of(dac[lighter]), [below](int i) {
+                return brightness(ansi_colour(i)) > below;
+            });
+            if (lighter_still >= 0) shown[lighter] = ansi_colour(lighter_still);
+        }
+        const bool changed_colours = shown != colours_;
+        colours_ = shown;
+        return changed_colours;
+    }
+
     void mark_changes(const uint8_t* window) {
         for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
             const uint8_t* now = window + y * vga::SCREEN_WIDTH;
@@ -220,8 +315,9 @@ class SymbolPainter final : public Painter {
         }
     }
 
-    // The colour a quadrant shows: the commonest lit colour in its block,
-    // so that a single star's dot is never lost; black when none is lit.
+    // The colour a quadrant (with Glyphs::spaces, a cell) shows: the
+    // commonest lit colour in its block, so that a single star's dot is
+    // never lost; black when none is lit.
     uint32_t quadrant_colour(const uint8_t* window, int half_row, int half_column) const {
         uint32_t seen[8];
         int counts[8];
@@ -252,6 +348,7 @@ class SymbolPainter final : public Painter {
     // The glyph and two colours closest to the cell's four quadrants: the
     // two colours that cover most of it, black kept as the background.
     Cell cell_at(const uint8_t* window, int row, int column) const {
+        if (glyphs_ == Glyphs::spaces) return Cell{0, BLACK, quadrant_colour(window, row, column)};
         uint32_t quadrant[4];
         for (int q = 0; q < 4; ++q)
             quadrant[q] = quadrant_colour(
@@ -278,10 +375,14 @@ class SymbolPainter final : public Painter {
             if (kinds[k] == BLACK && k != first && k != second) bg = BLACK;  // black stays
         if (fg == BLACK) std::swap(fg, bg);
         Cell cell{0, fg, bg};
+        // In 16 colours, with black behind, all that is not black is lit:
+        // a dark shade there is a colour of its own (an outline, a dim
+        // star), and shown black it would thin the letters or be lost.
+        const bool keep_lit = depth_ == ColourDepth::ansi_16 && bg == BLACK;
         for (int q = 0; q < 4; ++q) {
-            const bool lit =
-                quadrant[q] == fg ||
-                (quadrant[q] != bg && distance(quadrant[q], fg) < distance(quadrant[q], bg));
+            const bool lit = quadrant[q] == fg ||
+                             (quadrant[q] != bg &&
+                              (keep_lit || distance(quadrant[q], fg) < distance(quadrant[q], bg)));
             if (lit) cell.mask = static_cast<uint8_t>(cell.mask | 1 << q);
         }
         if (cell.mask == ALL_QUADRANTS) cell.bg = BLACK;
@@ -324,7 +425,10 @@ class SymbolPainter final : public Painter {
     Axis columns_, rows_;
     std::vector<Cell> cells_;
     std::vector<uint8_t> dirty_;
-    std::array<uint32_t, 256> colours_{};
+    std::array<uint32_t, 256> colours_{};  // what each index shows
+    // How often two indices meet, worked out again every frame in 16 colours.
+    std::unique_ptr<std::array<uint16_t, 256 * 256>> meetings_ =
+        std::make_unique<std::array<uint16_t, 256 * 256>>();
     std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
     pc::DacPalette shown_dac_{};
     bool full_ = true;

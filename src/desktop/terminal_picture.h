@@ -63,6 +63,12 @@ class Painter {
 // the colour changes that are needed.
 // With Glyphs::half_blocks, for consoles whose fonts have no quadrants,
 // each cell is split in two down only (upper half, lower half, full, blank).
+// In 16 colours, no colour but black is shown black, and colours that
+// meet along an edge of the picture (a letter and its outline) are kept
+// apart where the nearest of the 16 would make them one.
+// With Glyphs::spaces, for terminals that take no UTF-8, each cell is a
+// space in the commonest lit colour of its source pixels (black where none
+// is lit), and the bytes written are ASCII alone.
 std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs = Glyphs::quadrants);
 // The kitty graphics protocol: the frame as an indexed PNG, placed over the
 // picture's cells under one image id, which each frame replaces.
