@@ -4,12 +4,19 @@
 #include <png.h>
 #include <sixel.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "machine.h"
+#include "palette.h"
+#include "program.h"
+#include "rgb.h"
 #include "terminal_picture.h"
 
 using desktop::CellGrid;
@@ -31,6 +38,148 @@ std::string paint(desktop::Painter& painter, const Frame& frame) {
     painter.paint(frame.window.data(), frame.dac, out);
     return out;
 }
+
+// What a terminal shows after a painter's bytes, read as xterm would: per
+// cell a quadrant glyph and its two colours. Anything else that arrives is
+// a test failure.
+class TerminalModel {
+  public:
+    TerminalModel(int columns, int rows)
+        : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)) {}
+
+    void feed(const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            if (bytes[at] == '\033') {
+                at = control(bytes, at);
+                continue;
+            }
+            size_t length = 1;
+            while (at + length < bytes.size() && (bytes[at + length] & 0xC0) == 0x80) ++length;
+            const std::string glyph = bytes.substr(at, length);
+            at += length;
+            int mask = 0;
+            while (mask < 16 && glyph != GLYPHS[mask]) ++mask;
+            if (mask == 16) {
+                ADD_FAILURE() << "not a block glyph: " << glyph;
+                continue;
+            }
+            if (row_ < 0 || row_ >= rows_ || column_ < 0 || column_ >= columns_) {
+                ADD_FAILURE() << "written outside the screen at " << row_ << ", " << column_;
+                continue;
+            }
+            cells_[static_cast<size_t>(row_ * columns_ + column_)] = {mask, fg_, bg_};
+            ++column_;
+        }
+    }
+
+    // The colour (0xRRGGBB) of quadrant `q` (0 upper left, 1 upper right, 2
+    // lower left, 3 lower right) of a cell.
+    uint32_t quadrant(int column, int row, int q) const {
+        const Shown& cell = cells_[static_cast<size_t>(row * columns_ + column)];
+        return cell.mask >> q & 1 ? cell.fg : cell.bg;
+    }
+
+  private:
+    static constexpr const char* GLYPHS[16] = {
+        " ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
+        "\u2597", "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588"};
+    static constexpr uint32_t DEFAULT_FG = 0xAAAAAA, DEFAULT_BG = 0x000000;
+
+    struct Shown {
+        int mask = 0;
+        uint32_t fg = DEFAULT_FG, bg = DEFAULT_BG;
+    };
+
+    static uint32_t ansi(int i) {
+        constexpr int PC_OF_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        return pc::TEXT_COLOURS[static_cast<size_t>(PC_OF_ANSI[i % 8] + i / 8 * 8)];
+    }
+
+    static uint32_t xterm_256(int i) {
+        if (i < 16) return ansi(i);
+        if (i >= 232) return static_cast<uint32_t>(8 + 10 * (i - 232)) * 0x010101u;
+        constexpr int LEVELS[6] = {0, 95, 135, 175, 215, 255};
+        const int c = i - 16;
+        return static_cast<uint32_t>(LEVELS[c / 36] << 16 | LEVELS[c / 6 % 6] << 8 | LEVELS[c % 6]);
+    }
+
+    // One escape sequence from `at`; returns where the next byte is.
+    size_t control(const std::string& bytes, size_t at) {
+        if (bytes.compare(at, 2, "\033[") != 0) {
+            ADD_FAILURE() << "not a CSI sequence at " << at;
+            return bytes.size();
+        }
+        size_t end = at + 2;
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+            ++end;
+        if (end == bytes.size()) {
+            ADD_FAILURE() << "a cut sequence";
+            return end;
+        }
+        std::vector<int> numbers;
+        const std::string text = bytes.substr(at + 2, end - at - 2);
+        for (size_t p = 0; p <= text.size();) {
+            const size_t semicolon = std::min(text.find(';', p), text.size());
+            numbers.push_back(semicolon == p ? 0 : std::stoi(text.substr(p, semicolon - p)));
+            p = semicolon + 1;
+        }
+        const auto number = [&numbers](size_t i, int fallback) {
+            return i < numbers.size() && numbers[i] != 0 ? numbers[i] : fallback;
+        };
+        switch (bytes[end]) {
+            case 'H':
+                row_ = number(0, 1) - 1;
+                column_ = number(1, 1) - 1;
+                break;
+            case 'C':
+                column_ += number(0, 1);
+                break;
+            case 'J':
+                EXPECT_EQ(numbers, std::vector<int>{2});
+                for (Shown& cell : cells_) cell = {0, fg_, bg_};
+                break;
+            case 'm':
+                select_graphic_rendition(numbers);
+                break;
+            default:
+                ADD_FAILURE() << "an unexpected sequence: " << bytes.substr(at, end - at + 1);
+        }
+        return end + 1;
+    }
+
+    void select_graphic_rendition(const std::vector<int>& n) {
+        for (size_t i = 0; i < n.size(); ++i) {
+            const int p = n[i];
+            if (p == 0) {
+                fg_ = DEFAULT_FG;
+                bg_ = DEFAULT_BG;
+            } else if ((p == 38 || p == 48) && i + 4 < n.size() && n[i + 1] == 2) {
+                (p == 38 ? fg_ : bg_) =
+                    static_cast<uint32_t>(n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4]);
+                i += 4;
+            } else if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+                (p == 38 ? fg_ : bg_) = xterm_256(n[i + 2]);
+                i += 2;
+            } else if (p >= 30 && p <= 37) {
+                fg_ = ansi(p - 30);
+            } else if (p >= 40 && p <= 47) {
+                bg_ = ansi(p - 40);
+            } else if (p >= 90 && p <= 97) {
+                fg_ = ansi(p - 90 + 8);
+            } else if (p >= 100 && p <= 107) {
+                bg_ = ansi(p - 100 + 8);
+            } else {
+                ADD_FAILURE() << "an unexpected rendition: " << p;
+            }
+        }
+    }
+
+    int columns_, rows_;
+    std::vector<Shown> cells_;
+    int row_ = 0, column_ = 0;
+    uint32_t fg_ = DEFAULT_FG, bg_ = DEFAULT_BG;
+};
 
 // 160 x 50 cells of 8 x 16 pixels: the picture is 133 x 50 cells from
 // column 13, each cell 2.4 source pixels wide and 4 high.
@@ -196,15 +345,62 @@ TEST(TerminalPicture, KittyFrameIsTheWindowAsAnIndexedPng) {
     EXPECT_EQ(paint(*painter, frame), "") << "an unchanged frame is not sent";
 }
 
-TEST(TerminalPicture, SixelImageIsTheWindowEnlargedByWholePixels) {
+TEST(TerminalPicture, SixelFillsTheGridAt43) {
+    struct Case {
+        const char* what;
+        CellGrid grid;
+    };
+    const Case cases[] = {
+        {"wide, 8 x 16 cells", {160, 50, 8, 16}},
+        {"wide, 6 x 13 cells (xterm's fixed font)", {160, 50, 6, 13}},
+        {"wide, 10 x 19 cells", {160, 50, 10, 19}},
+        {"80 x 24 of 8 x 16", {80, 24, 8, 16}},
+        {"80 x 24 of 6 x 13", {80, 24, 6, 13}},
+        {"80 x 24, pixels unknown", {80, 24, 0, 0}},
+        {"a 700 x 400 window", {116, 30, 6, 13}},
+        {"narrow: black above and below", {40, 50, 8, 16}},
+        {"large: more than five times across", {300, 90, 7, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const desktop::SixelFit fit = desktop::fit_sixel(c.grid);
+        const int cell_w = c.grid.cell_width_px > 0 ? c.grid.cell_width_px : 8;
+        const int cell_h = c.grid.cell_height_px > 0 ? c.grid.cell_height_px : 16;
+        const double shape = static_cast<double>(fit.width_px) / fit.height_px;
+        EXPECT_NEAR(shape, 4.0 / 3.0, 0.03 * 4.0 / 3.0) << fit.width_px << " x " << fit.height_px;
+
+        // The largest 4:3 that the cells above the last row hold.
+        const double room_w = c.grid.columns * cell_w, room_h = (c.grid.rows - 1) * cell_h;
+        const double best_w = std::min(room_w, room_h * 4 / 3);
+        EXPECT_GE(static_cast<double>(fit.width_px) * fit.height_px, 0.9 * best_w * best_w * 3 / 4)
+            << fit.width_px << " x " << fit.height_px << " in " << room_w << " x " << room_h;
+
+        // In the cells it covers, inside the grid, the last row free,
+        // centred to the cell.
+        EXPECT_GE(fit.cells.columns * cell_w, fit.width_px);
+        EXPECT_GE(fit.cells.rows * cell_h, fit.height_px);
+        EXPECT_GE(fit.cells.column, 0);
+        EXPECT_GE(fit.cells.row, 0);
+        const int right = c.grid.columns - fit.cells.column - fit.cells.columns;
+        const int below = c.grid.rows - 1 - fit.cells.row - fit.cells.rows;
+        EXPECT_GE(right, 0);
+        EXPECT_GE(below, 0);
+        EXPECT_LE(std::abs(right - fit.cells.column), 1);
+        EXPECT_LE(std::abs(below - fit.cells.row), 1);
+    }
+}
+
+TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
     struct Case {
         CellGrid grid;
-        int width, height;  // of the image
+        int width, height;   // of the image
+        const char* cursor;  // where it is drawn
     };
-    // 80 x 29 cells of 6 x 13 pixels hold 480 x 364: no whole enlargement
-    // fits. 160 x 49 cells of 8 x 16 hold the 131 x 49 cells of the picture,
-    // 1048 x 784 pixels: three times across and down.
-    const Case cases[] = {{{80, 30, 6, 13}, 320, 200}, {{160, 50, 8, 16}, 960, 600}};
+    // 80 x 29 cells of 6 x 13 pixels hold 480 x 377, 4:3 in it 480 x 360;
+    // 160 x 49 cells of 8 x 16 hold 1280 x 784, 4:3 in it 1045 x 784, on
+    // 131 cells from column 15.
+    const Case cases[] = {{{80, 30, 6, 13}, 480, 360, "\033[1;1H"},
+                          {{160, 50, 8, 16}, 1045, 784, "\033[1;15H"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.grid.columns << " x " << c.grid.rows);
         auto painter = desktop::make_sixel_painter();
@@ -212,9 +408,11 @@ TEST(TerminalPicture, SixelImageIsTheWindowEnlargedByWholePixels) {
         Frame frame;
         frame.set(100, 60, 15);
         frame.set(319, 199, 4);
+        frame.set(0, 0, 2);
         const std::string out = paint(*painter, frame);
         const size_t start = out.find("\033P");
         ASSERT_NE(start, std::string::npos);
+        EXPECT_TRUE(out.substr(0, start).ends_with(c.cursor)) << out.substr(0, start);
         std::string sixel = out.substr(start);
 
         unsigned char* pixels = nullptr;
@@ -226,19 +424,211 @@ TEST(TerminalPicture, SixelImageIsTheWindowEnlargedByWholePixels) {
                   SIXEL_OK);
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
-        const int sx = c.width / 320, sy = c.height / 200;
-        // Sixel colours are percentages: within 2 of the 8-bit level.
+        // Sixel colours are percentages: within 2 of the 8-bit level. Each
+        // source pixel is looked at in the middle of its block.
         auto expect_colour_at = [&](int x, int y, std::vector<int> expected) {
-            const int index = pixels[y * sy * width + x * sx];
+            const int image_x = (2 * x + 1) * width / (2 * WIDTH);
+            const int image_y = (2 * y + 1) * height / (2 * HEIGHT);
+            const int index = pixels[image_y * width + image_x];
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(palette[index * 3 + k], expected[k], 2) << x << ", " << y;
         };
         expect_colour_at(100, 60, {255, 255, 255});
         expect_colour_at(319, 199, {170, 0, 0});
+        expect_colour_at(0, 0, {0, 170, 0});
         expect_colour_at(50, 50, {0, 0, 0});
-        EXPECT_LE(colours, 3) << "only the colours in use";
+        expect_colour_at(101, 60, {0, 0, 0});
+        EXPECT_LE(colours, 4) << "only the colours in use";
         std::free(pixels);
         std::free(palette);
         EXPECT_EQ(paint(*painter, frame), "");
     }
+}
+
+namespace {
+
+// The window and palette after `frames` frames of the demo, from a fixed clock.
+Frame demo_frame(uint32_t frames) {
+    Frame frame;
+    pc::Machine& m = pc::machine();
+    m.reset();
+    m.fixed_clock = TimeOfDay{21, 45, 30, 0};
+    m.on_frame_end = [frames, &frame](pc::Machine& machine) {
+        if (machine.frames_drawn < frames) return;
+        std::memcpy(frame.window.data(), machine.video_memory, frame.window.size());
+        frame.dac = machine.dac;
+        machine.power_off();
+    };
+    m.run(run_program);
+    m.reset();
+    return frame;
+}
+
+// What a terminal of `grid` shows of `frame` drawn from a blank screen.
+TerminalModel shown(const CellGrid& grid, ColourDepth depth, const Frame& frame,
+                    desktop::Glyphs glyphs = desktop::Glyphs::quadrants) {
+    auto painter = desktop::make_symbol_painter(depth, glyphs);
+    painter->resize(grid);
+    TerminalModel model(grid.columns, grid.rows);
+    model.feed(paint(*painter, frame));
+    return model;
+}
+
+// Which source pixels, along one axis, half `h` of `halves` covers: the
+// painter's split of the picture into quadrants.
+std::pair<int, int> half_span(int h, int halves, int source) {
+    const int begin = h * source / halves;
+    return {begin, std::max(begin + 1, (h + 1) * source / halves)};
+}
+
+// The demo's palette: the logo's blue-grey ramp in 1..14, white at 15.
+pc::DacPalette demo_palette() {
+    pc::DacPalette dac{};
+    for (int i = 1; i < PALETTE_ENTRIES; ++i)
+        dac[static_cast<size_t>(i)] = {PALETTE_TABLE[i][0], PALETTE_TABLE[i][1],
+                                       PALETTE_TABLE[i][2]};
+    return dac;
+}
+
+}  // namespace
+
+// A letter's lower half (11, 12) and its outline (14) are all one grey of
+// the 16, the nearest: the outline must take another colour, or the
+// letters run into each other.
+TEST(TerminalPicture, SixteenColoursKeepTheEdgeBetweenALetterAndItsOutline) {
+    Frame frame;
+    frame.dac = demo_palette();
+    // Bands eight pixels wide, body and outline by turns.
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) frame.set(x, y, x / 8 % 2 == 0 ? 11 : 14);
+    for (ColourDepth depth :
+         {ColourDepth::true_colour, ColourDepth::palette_256, ColourDepth::ansi_16}) {
+        SCOPED_TRACE(static_cast<int>(depth));
+        const TerminalModel model = shown(WIDE_GRID, depth, frame);
+        // Along a row of the picture's 266 quadrants.
+        int changes = 0;
+        for (int x = 1; x < 2 * 133; ++x)
+            if (model.quadrant(13 + x / 2, 20, x % 2) !=
+                model.quadrant(13 + (x - 1) / 2, 20, (x - 1) % 2))
+                ++changes;
+        EXPECT_GE(changes, 39) << "of the 40 edges between the bands";
+    }
+}
+
+// The whole demo in 16 colours: at sizes where many quadrants show one
+// pixel of the logo, the letters' lower halves and their outline show
+// different colours, and what is black in the picture is black on the
+// screen, and only that.
+TEST(TerminalPicture, SixteenColoursShowTheLogosLettersApart) {
+    const CellGrid grids[] = {{320, 100, 8, 16}, WIDE_GRID};
+    const Frame frame = demo_frame(420);
+    for (const CellGrid& grid : grids) {
+        SCOPED_TRACE(::testing::Message() << grid.columns << " x " << grid.rows);
+        const TerminalModel ansi = shown(grid, ColourDepth::ansi_16, frame);
+        const CellRect rect = desktop::fit_picture_in_cells(grid);
+        // Per index, the colours of the quadrants that show it alone.
+        std::map<int, std::map<uint32_t, int>> colours_of_index;
+        int wrongly_black = 0, wrongly_lit = 0;
+        for (int hy = 0; hy < 2 * rect.rows; ++hy) {
+            const auto [top, bottom] = half_span(hy, 2 * rect.rows, HEIGHT);
+            for (int hx = 0; hx < 2 * rect.columns; ++hx) {
+                const auto [left, right] = half_span(hx, 2 * rect.columns, WIDTH);
+                std::set<int> indices;
+                bool lit = false;
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x) {
+                        const uint8_t index = frame.window[static_cast<size_t>(y * WIDTH + x)];
+                        indices.insert(index);
+                        lit = lit || frame.dac[index] != pc::DacColor{};
+                    }
+                const uint32_t colour =
+                    ansi.quadrant(rect.column + hx / 2, rect.row + hy / 2, hy % 2 * 2 + hx % 2);
+                if (!lit && colour != 0) ++wrongly_lit;
+                if (lit && colour == 0) ++wrongly_black;
+                if (indices.size() == 1) ++colours_of_index[*indices.begin()][colour];
+            }
+        }
+        EXPECT_EQ(wrongly_lit, 0) << "black quadrants shown in a colour";
+        EXPECT_EQ(wrongly_black, 0) << "quadrants with something lit shown black";
+        const auto commonest = [&colours_of_index](int index) {
+            const auto& counts = colours_of_index[index];
+            return std::max_element(
+                       counts.begin(), counts.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; })
+                ->first;
+        };
+        ASSERT_TRUE(colours_of_index.contains(14));
+        ASSERT_TRUE(colours_of_index.contains(11) || colours_of_index.contains(12));
+        for (int body : {11, 12}) {
+            if (!colours_of_index.contains(body)) continue;
+            EXPECT_NE(commonest(body), commonest(14)) << "index " << body;
+        }
+    }
+}
+
+TEST(TerminalPicture, SixteenColoursKeepADimStar) {
+    auto painter = desktop::make_symbol_painter(ColourDepth::ansi_16);
+    painter->resize(WIDE_GRID);
+    Frame frame;
+    paint(*painter, frame);
+    frame.dac[20] = {4, 4, 8};  // nearer black than any other of the 16
+    frame.set(100, 60, 20);
+    TerminalModel model(WIDE_GRID.columns, WIDE_GRID.rows);
+    model.feed(paint(*painter, frame));
+    EXPECT_NE(model.quadrant(54, 15, 1), 0u) << "the upper right quadrant of cell (54, 15)";
+}
+
+TEST(TerminalPicture, SpacesAreAsciiOneColourACell) {
+    struct Case {
+        ColourDepth depth;
+        const char* white_background;
+        const char* black_background;
+    };
+    const Case cases[] = {{ColourDepth::true_colour, "48;2;255;255;255", "48;2;0;0;0"},
+                          {ColourDepth::palette_256, "48;5;231", "48;5;16"},
+                          {ColourDepth::ansi_16, "107", "40"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.white_background);
+        auto painter = desktop::make_symbol_painter(c.depth, desktop::Glyphs::spaces);
+        painter->resize(WIDE_GRID);
+        Frame frame;
+        paint(*painter, frame);
+        // Cell 41 covers source columns 98..100, cell 15 rows 60..63: one
+        // lit pixel among twelve lights it.
+        frame.set(100, 60, 15);
+        EXPECT_EQ(paint(*painter, frame),
+                  std::string("\033[16;55H\033[") + c.white_background + "m ");
+        EXPECT_EQ(paint(*painter, frame), "") << "the same frame again writes nothing";
+        // The commonest lit colour wins over a brighter one.
+        frame.set(98, 61, 1);
+        frame.set(99, 62, 1);
+        TerminalModel model(WIDE_GRID.columns, WIDE_GRID.rows);
+        model.feed(paint(*painter, frame));
+        const uint32_t blue = c.depth == ColourDepth::palette_256 ? 0x0000AF : 0x0000AA;
+        EXPECT_EQ(model.quadrant(54, 15, 0), blue);
+        frame = Frame{};
+        EXPECT_EQ(paint(*painter, frame),
+                  std::string("\033[16;55H\033[") + c.black_background + "m ")
+            << "back to black, and only that cell";
+    }
+
+    // A whole frame of the demo: plain ASCII, and as many lit cells as the
+    // picture in quadrants has cells with something lit.
+    const Frame frame = demo_frame(420);
+    auto painter = desktop::make_symbol_painter(ColourDepth::ansi_16, desktop::Glyphs::spaces);
+    painter->resize(WIDE_GRID);
+    const std::string out = paint(*painter, frame);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+    const TerminalModel spaces =
+        shown(WIDE_GRID, ColourDepth::true_colour, frame, desktop::Glyphs::spaces);
+    const TerminalModel quadrants = shown(WIDE_GRID, ColourDepth::true_colour, frame);
+    int differing = 0;
+    for (int row = 0; row < WIDE_GRID.rows; ++row)
+        for (int column = 0; column < WIDE_GRID.columns; ++column) {
+            bool lit = false;
+            for (int q = 0; q < 4; ++q) lit = lit || quadrants.quadrant(column, row, q) != 0;
+            if (lit != (spaces.quadrant(column, row, 0) != 0)) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "cells lit in one and black in the other";
 }

@@ -7,6 +7,13 @@
 
 namespace desktop {
 
+namespace {
+
+// VTE_VERSION is major * 10000 + minor * 100 + micro: 0.36.0.
+constexpr long FIRST_TRUE_COLOUR_VTE = 3600;
+
+}  // namespace
+
 bool display_named(const std::function<const char*(const char*)>& lookup) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
         const char* value = lookup(name);
@@ -83,10 +90,15 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
         }
     }
     if (term == "linux") s.glyphs = Glyphs::half_blocks;
-    const std::string colours = value_of("COLORTERM");
-    if (colours == "truecolor" || colours == "24bit")
+    // Terminals that say more about themselves than TERM does: xterm, whose
+    // TERM is plain "xterm" as Debian starts it, draws 256 colours; VTE
+    // (GNOME Terminal and its kin) 24-bit colour from 0.36 on.
+    const std::string colours = value_of("COLORTERM"), vte = value_of("VTE_VERSION");
+    if (colours == "truecolor" || colours == "24bit" ||
+        (!vte.empty() && std::atol(vte.c_str()) >= FIRST_TRUE_COLOUR_VTE))
         s.colour_depth = ColourDepth::true_colour;
-    else if (term.find("256color") != std::string::npos)
+    else if (term.find("256color") != std::string::npos || !vte.empty() ||
+             !value_of("XTERM_VERSION").empty())
         s.colour_depth = ColourDepth::palette_256;
 
     for (const auto& [name, flag] : {std::pair{"STARFIELD_FULLSCREEN", &s.fullscreen},

@@ -20,9 +20,11 @@ enum class Display { window, terminal };
 enum class TerminalGraphics { symbols, kitty, sixel };
 // The colours a terminal's text can have.
 enum class ColourDepth { true_colour, palette_256, ansi_16 };
-// The block elements a terminal's font has: all 16 quadrants, or (the Linux
-// console's fonts) only the half and full blocks.
-enum class Glyphs { quadrants, half_blocks };
+// What a cell may show: any of the 16 quadrant block elements, only the
+// half and full blocks (the Linux console's fonts), or, where the locale's
+// character set is not UTF-8, no block elements at all: one colour a cell,
+// written as a space in a background colour, plain ASCII.
+enum class Glyphs { quadrants, half_blocks, spaces };
 
 struct Settings {
     double frames_per_second = vga::REFRESH_HZ;  // 0: as fast as the host goes
@@ -47,7 +49,9 @@ bool display_named(const std::function<const char*(const char* name)>& lookup);
 // that is not there. Where those leave it open, the display is a window when
 // one is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), the terminal
 // otherwise, and what the terminal can show comes from TERM, TERM_PROGRAM,
-// KITTY_WINDOW_ID and COLORTERM, as terminal graphics tools read them. An
+// KITTY_WINDOW_ID, COLORTERM, XTERM_VERSION and VTE_VERSION, as terminal
+// graphics tools read them; ColourDepth::ansi_16 only when none of them
+// says more, so that the terminal may still be asked. An
 // unusable value gives the defaults and, in `error`, a one-line message
 // naming the setting and what it accepts.
 Settings read_settings(const std::function<const char*(const char* name)>& lookup,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "picture_layout.h"
 #include "png_image.h"
 #include "rgb.h"
 
@@ -76,6 +77,44 @@ int nearest_cube_level(int v) {
     return best;
 }
 
+// One of a terminal's 16 colours, by ANSI number.
+uint32_t ansi_colour(int i) {
+    return pc::TEXT_COLOURS[static_cast<size_t>(PC_COLOUR_OF_ANSI[i % 8] + i / 8 * 8)];
+}
+
+// The difference in brightness (thousandths of a level) that makes an edge
+// worth keeping in 16 colours: a step of the logo's ramp between a letter
+// and its outline, not the slighter ones that shade a letter.
+constexpr int EDGE_BRIGHTNESS_STEP = 30'000;
+// How many pixel sides two colours share to be an edge of the picture
+// rather than a star passing by.
+constexpr uint16_t EDGE_MIN_PIXELS = 16;
+
+// How bright a colour looks, in thousandths of a level.
+int brightness(uint32_t rgb) {
+    return 299 * static_cast<int>(rgb >> 16 & 0xFF) + 587 * static_cast<int>(rgb >> 8 & 0xFF) +
+           114 * static_cast<int>(rgb & 0xFF);
+}
+
+// The ANSI number of the colour nearest `rgb` among those `allowed`, or -1
+// when none is.
+template <typename Allowed>
+int nearest_ansi(uint32_t rgb, Allowed allowed) {
+    int best = -1;
+    for (int i = 0; i < 16; ++i)
+        if (allowed(i) &&
+            (best < 0 || distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))))
+            best = i;
+    return best;
+}
+
+// In 16 colours, the colour shown for `rgb`: the nearest, and never black
+// for a colour that is not, so that a dim star stays a dot.
+uint32_t shown_in_16(uint32_t rgb) {
+    if (rgb == BLACK) return BLACK;
+    return ansi_colour(nearest_ansi(rgb, [](int i) { return i != 0; }));
+}
+
 // The SGR parameters that select `rgb` as the foreground (or background)
 // at `depth`.
 std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) {
@@ -97,12 +136,7 @@ std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) 
             return std::string(background ? "48;5;" : "38;5;") + std::to_string(index);
         }
         case ColourDepth::ansi_16: {
-            const auto ansi_colour = [](int i) {
-                return pc::TEXT_COLOURS[static_cast<size_t>(PC_COLOUR_OF_ANSI[i % 8] + i / 8 * 8)];
-            };
-            int best = 0;
-            for (int i = 1; i < 16; ++i)
-                if (distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))) best = i;
+            const int best = nearest_ansi(rgb, [](int) { return true; });
             const int base = (background ? 40 : 30) + (best >= 8 ? 60 : 0);
             return std::to_string(base + best % 8);
         }
@@ -148,7 +182,7 @@ class SymbolPainter final : public Painter {
         grid_ = grid;
         rect_ = fit_picture_in_cells(grid);
         columns_.plan(rect_.columns, vga::SCREEN_WIDTH, glyphs_ == Glyphs::quadrants ? 2 : 1);
-        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT, 2);
+        rows_.plan(rect_.rows, vga::SCREEN_HEIGHT, glyphs_ == Glyphs::spaces ? 1 : 2);
         cells_.assign(static_cast<size_t>(rect_.columns * rect_.rows), Cell{});
         dirty_.assign(cells_.size(), 0);
         full_ = true;
@@ -156,10 +190,14 @@ class SymbolPainter final : public Painter {
 
     void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) override {
         if (rect_.columns <= 0 || rect_.rows <= 0) return;
-        const bool palette_changed = full_ || dac != shown_dac_;
-        if (palette_changed) {
+        bool palette_changed = full_ || dac != shown_dac_;
+        if (depth_ == ColourDepth::ansi_16) {
+            palette_changed = choose_16_colours(window, dac) || palette_changed;
+        } else if (palette_changed) {
             for (int i = 0; i < 256; ++i)
                 colours_[static_cast<size_t>(i)] = rgb_of(dac[static_cast<size_t>(i)]);
+        }
+        if (palette_changed) {
             std::fill(dirty_.begin(), dirty_.end(), 1);
         } else {
             mark_changes(window);
@@ -202,6 +240,64 @@ class SymbolPainter final : public Painter {
         bool operator==(const Cell&) const = default;
     };
 
+    // In 16 colours, what each index shows: its nearest colour (never black
+    // for a colour that is not), except where that would erase an edge of
+    // the picture. The logo's blue-grey ramp falls on three greys, so a
+    // letter's lower half would take the grey of its outline and the letters
+    // would merge: where two indices meet along an edge (not a star's dot
+    // passing by) and differ clearly but fall on the same colour, the darker
+    // takes the nearest colour darker still (the lighter one lighter, where
+    // there is none). The cells then choose among these colours, so that
+    // what is black and what is not stays so. Returns whether any index
+    // shows another colour than before.
+    bool choose_16_colours(const uint8_t* window, const pc::DacPalette& dac) {
+        std::array<uint32_t, 256> chosen{};
+        std::array<int, 256> level{};
+        for (size_t i = 0; i < 256; ++i) {
+            const uint32_t rgb = rgb_of(dac[i]);
+            chosen[i] = shown_in_16(rgb);
+            level[i] = brightness(rgb);
+        }
+        // Edges between indices that would look the same, as pixels that meet.
+        std::array<uint16_t, 256 * 256>& meetings = *meetings_;
+        std::fill(meetings.begin(), meetings.end(), 0);
+        const auto meet = [&](uint8_t a, uint8_t b) {
+            if (a == b || chosen[a] != chosen[b] ||
+                std::abs(level[a] - level[b]) < EDGE_BRIGHTNESS_STEP)
+                return;
+            uint16_t& count = meetings[static_cast<size_t>(std::min(a, b) * 256 + std::max(a, b))];
+            if (count < UINT16_MAX) ++count;
+        };
+        for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
+            const uint8_t* row = window + y * vga::SCREEN_WIDTH;
+            for (int x = 0; x < vga::SCREEN_WIDTH; ++x) {
+                if (x + 1 < vga::SCREEN_WIDTH) meet(row[x], row[x + 1]);
+                if (y + 1 < vga::SCREEN_HEIGHT) meet(row[x], row[x + vga::SCREEN_WIDTH]);
+            }
+        }
+        std::array<uint32_t, 256> shown = chosen;
+        for (size_t pair = 0; pair < meetings.size(); ++pair) {
+            if (meetings[pair] < EDGE_MIN_PIXELS) continue;
+            size_t darker = pair / 256, lighter = pair % 256;
+            if (level[darker] > level[lighter]) std::swap(darker, lighter);
+            const uint32_t rgb = rgb_of(dac[darker]);
+            const int below = brightness(chosen[darker]);
+            const int darker_still = nearest_ansi(
+                rgb, [below](int i) { return i != 0 && brightness(ansi_colour(i)) < below; });
+            if (darker_still >= 0) {
+                shown[darker] = ansi_colour(darker_still);
+                continue;
+            }
+            const int lighter_still = nearest_ansi(rgb_of(dac[lighter]), [below](int i) {
+                return brightness(ansi_colour(i)) > below;
+            });
+            if (lighter_still >= 0) shown[lighter] = ansi_colour(lighter_still);
+        }
+        const bool changed_colours = shown != colours_;
+        colours_ = shown;
+        return changed_colours;
+    }
+
     void mark_changes(const uint8_t* window) {
         for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
             const uint8_t* now = window + y * vga::SCREEN_WIDTH;
@@ -219,8 +315,9 @@ class SymbolPainter final : public Painter {
         }
     }
 
-    // The colour a quadrant shows: the commonest lit colour in its block,
-    // so that a single star's dot is never lost; black when none is lit.
+    // The colour a quadrant (with Glyphs::spaces, a cell) shows: the
+    // commonest lit colour in its block, so that a single star's dot is
+    // never lost; black when none is lit.
     uint32_t quadrant_colour(const uint8_t* window, int half_row, int half_column) const {
         uint32_t seen[8];
         int counts[8];
@@ -251,6 +348,7 @@ class SymbolPainter final : public Painter {
     // The glyph and two colours closest to the cell's four quadrants: the
     // two colours that cover most of it, black kept as the background.
     Cell cell_at(const uint8_t* window, int row, int column) const {
+        if (glyphs_ == Glyphs::spaces) return Cell{0, BLACK, quadrant_colour(window, row, column)};
         uint32_t quadrant[4];
         for (int q = 0; q < 4; ++q)
             quadrant[q] = quadrant_colour(
@@ -277,10 +375,14 @@ class SymbolPainter final : public Painter {
             if (kinds[k] == BLACK && k != first && k != second) bg = BLACK;  // black stays
         if (fg == BLACK) std::swap(fg, bg);
         Cell cell{0, fg, bg};
+        // In 16 colours, with black behind, all that is not black is lit:
+        // a dark shade there is a colour of its own (an outline, a dim
+        // star), and shown black it would thin the letters or be lost.
+        const bool keep_lit = depth_ == ColourDepth::ansi_16 && bg == BLACK;
         for (int q = 0; q < 4; ++q) {
-            const bool lit =
-                quadrant[q] == fg ||
-                (quadrant[q] != bg && distance(quadrant[q], fg) < distance(quadrant[q], bg));
+            const bool lit = quadrant[q] == fg ||
+                             (quadrant[q] != bg &&
+                              (keep_lit || distance(quadrant[q], fg) < distance(quadrant[q], bg)));
             if (lit) cell.mask = static_cast<uint8_t>(cell.mask | 1 << q);
         }
         if (cell.mask == ALL_QUADRANTS) cell.bg = BLACK;
@@ -323,7 +425,10 @@ class SymbolPainter final : public Painter {
     Axis columns_, rows_;
     std::vector<Cell> cells_;
     std::vector<uint8_t> dirty_;
-    std::array<uint32_t, 256> colours_{};
+    std::array<uint32_t, 256> colours_{};  // what each index shows
+    // How often two indices meet, worked out again every frame in 16 colours.
+    std::unique_ptr<std::array<uint16_t, 256 * 256>> meetings_ =
+        std::make_unique<std::array<uint16_t, 256 * 256>>();
     std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
     pc::DacPalette shown_dac_{};
     bool full_ = true;
@@ -406,14 +511,14 @@ class KittyPainter final : public Painter {
 
 // ----- sixel ---------------------------------------------------------------
 
+// Where the terminal does not report its pixels, a common cell size.
+constexpr int ASSUMED_CELL_WIDTH_PX = 8;
+constexpr int ASSUMED_CELL_HEIGHT_PX = 16;
+
 int append_to_string(char* data, int size, void* out) {
     static_cast<std::string*>(out)->append(data, static_cast<size_t>(size));
     return 0;
 }
-
-// Where the terminal does not report its pixels, a common cell size.
-constexpr int ASSUMED_CELL_WIDTH_PX = 8;
-constexpr int ASSUMED_CELL_HEIGHT_PX = 16;
 
 class SixelPainter final : public Painter {
   public:
@@ -431,21 +536,17 @@ class SixelPainter final : public Painter {
     SixelPainter& operator=(const SixelPainter&) = delete;
 
     void resize(const CellGrid& grid) override {
-        // A row kept free below the image: a sixel that reaches the last row
-        // scrolls the screen as the cursor moves below it.
-        rect_ = fit_picture_in_cells(grid, 1);
-        const int cell_w = grid.cell_width_px > 0 ? grid.cell_width_px : ASSUMED_CELL_WIDTH_PX;
-        const int cell_h = grid.cell_height_px > 0 ? grid.cell_height_px : ASSUMED_CELL_HEIGHT_PX;
-        scale_x_ = std::max(1, rect_.columns * cell_w / vga::SCREEN_WIDTH);
-        scale_y_ = std::max(1, rect_.rows * cell_h / vga::SCREEN_HEIGHT);
-        // Centred in the cells it is given, to the cell.
-        const int spare_columns =
-            std::max(0, rect_.columns - (vga::SCREEN_WIDTH * scale_x_ + cell_w - 1) / cell_w);
-        const int spare_rows =
-            std::max(0, rect_.rows - (vga::SCREEN_HEIGHT * scale_y_ + cell_h - 1) / cell_h);
-        rect_.column += spare_columns / 2;
-        rect_.row += spare_rows / 2;
-        enlarged_.assign(static_cast<size_t>(SOURCE_PIXELS * scale_x_ * scale_y_), 0);
+        fit_ = fit_sixel(grid);
+        // Nearest neighbour: each source pixel becomes a block of one of
+        // the two whole sizes nearest its share of the image, so the image
+        // keeps the PC's palette and its 4:3 at any size.
+        source_column_.resize(static_cast<size_t>(fit_.width_px));
+        for (int x = 0; x < fit_.width_px; ++x)
+            source_column_[static_cast<size_t>(x)] = x * vga::SCREEN_WIDTH / fit_.width_px;
+        source_row_.resize(static_cast<size_t>(fit_.height_px));
+        for (int y = 0; y < fit_.height_px; ++y)
+            source_row_[static_cast<size_t>(y)] = y * vga::SCREEN_HEIGHT / fit_.height_px;
+        enlarged_.assign(static_cast<size_t>(fit_.width_px * fit_.height_px), 0);
         full_ = true;
     }
 
@@ -477,22 +578,23 @@ class SixelPainter final : public Painter {
             }
             register_for_index[static_cast<size_t>(index)] = static_cast<uint8_t>(r);
         }
-        const int width = vga::SCREEN_WIDTH * scale_x_;
-        for (int y = 0; y < vga::SCREEN_HEIGHT; ++y) {
-            uint8_t* row = &enlarged_[static_cast<size_t>(y * scale_y_ * width)];
-            for (int x = 0; x < vga::SCREEN_WIDTH; ++x)
-                std::memset(row + x * scale_x_,
-                            register_for_index[window[y * vga::SCREEN_WIDTH + x]],
-                            static_cast<size_t>(scale_x_));
-            for (int k = 1; k < scale_y_; ++k)
-                std::memcpy(row + k * width, row, static_cast<size_t>(width));
+        const int width = fit_.width_px;
+        for (int y = 0; y < fit_.height_px; ++y) {
+            uint8_t* row = &enlarged_[static_cast<size_t>(y * width)];
+            const int source_y = source_row_[static_cast<size_t>(y)];
+            if (y > 0 && source_y == source_row_[static_cast<size_t>(y - 1)]) {
+                std::memcpy(row, row - width, static_cast<size_t>(width));
+                continue;
+            }
+            const uint8_t* source = window + source_y * vga::SCREEN_WIDTH;
+            for (int x = 0; x < width; ++x)
+                row[x] = register_for_index[source[source_column_[static_cast<size_t>(x)]]];
         }
         sixel_dither_set_palette(dither_, palette);
         encoded_.clear();
-        if (sixel_encode(enlarged_.data(), width, vga::SCREEN_HEIGHT * scale_y_, 0, dither_,
-                         output_) != SIXEL_OK)
+        if (sixel_encode(enlarged_.data(), width, fit_.height_px, 0, dither_, output_) != SIXEL_OK)
             return;
-        move_to(out, rect_.row, rect_.column);
+        move_to(out, fit_.cells.row, fit_.cells.column);
         out += encoded_;
     }
 
@@ -500,8 +602,8 @@ class SixelPainter final : public Painter {
     sixel_dither_t* dither_ = nullptr;
     sixel_output_t* output_ = nullptr;
     std::string encoded_;
-    CellRect rect_;
-    int scale_x_ = 1, scale_y_ = 1;
+    SixelFit fit_;
+    std::vector<int> source_column_, source_row_;
     std::vector<uint8_t> enlarged_;
     std::vector<uint8_t> shown_window_ = std::vector<uint8_t>(SOURCE_PIXELS);
     pc::DacPalette shown_dac_{};
@@ -529,6 +631,25 @@ CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows) {
     r.column = (columns - r.columns) / 2;
     r.row = (rows - r.rows) / 2;
     return r;
+}
+
+SixelFit fit_sixel(const CellGrid& grid) {
+    const bool known = grid.cell_width_px > 0 && grid.cell_height_px > 0;
+    const int cell_w = known ? grid.cell_width_px : ASSUMED_CELL_WIDTH_PX;
+    const int cell_h = known ? grid.cell_height_px : ASSUMED_CELL_HEIGHT_PX;
+    // A row kept free below the image: a sixel that reaches the last row
+    // scrolls the screen as the cursor moves below it.
+    const int columns = std::max(1, grid.columns), rows = std::max(1, grid.rows - 1);
+    const Rect picture = fit_picture(columns * cell_w, rows * cell_h, false);
+    SixelFit fit;
+    fit.width_px = std::max(1, picture.width);
+    fit.height_px = std::max(1, picture.height);
+    // Centred to the cell, as an image starts at a cell's corner.
+    fit.cells.columns = (fit.width_px + cell_w - 1) / cell_w;
+    fit.cells.rows = (fit.height_px + cell_h - 1) / cell_h;
+    fit.cells.column = std::max(0, columns - fit.cells.columns) / 2;
+    fit.cells.row = std::max(0, rows - fit.cells.rows) / 2;
+    return fit;
 }
 
 std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs) {

@@ -32,6 +32,16 @@ struct CellRect {
 // centred in the grid (`spare_rows` at the bottom kept free).
 CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows = 0);
 
+// The sixel image's place and size: the largest 4:3 image of whole terminal
+// pixels that fits above the grid's last row (kept free, as an image that
+// reaches it scrolls the screen), starting at a cell's corner and centred to
+// the cell. Cells of unknown size are taken as 8 x 16 pixels.
+struct SixelFit {
+    CellRect cells;  // the cells it covers, those on the right and bottom maybe in part
+    int width_px = 0, height_px = 0;
+};
+SixelFit fit_sixel(const CellGrid& grid);
+
 class Painter {
   public:
     virtual ~Painter() = default;
@@ -53,12 +63,18 @@ class Painter {
 // the colour changes that are needed.
 // With Glyphs::half_blocks, for consoles whose fonts have no quadrants,
 // each cell is split in two down only (upper half, lower half, full, blank).
+// In 16 colours, no colour but black is shown black, and colours that
+// meet along an edge of the picture (a letter and its outline) are kept
+// apart where the nearest of the 16 would make them one.
+// With Glyphs::spaces, for terminals that take no UTF-8, each cell is a
+// space in the commonest lit colour of its source pixels (black where none
+// is lit), and the bytes written are ASCII alone.
 std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs = Glyphs::quadrants);
 // The kitty graphics protocol: the frame as an indexed PNG, placed over the
 // picture's cells under one image id, which each frame replaces.
 std::unique_ptr<Painter> make_kitty_painter();
 // Sixel, through libsixel with the DAC as a fixed palette (no quantising),
-// each source pixel enlarged to a whole number of terminal pixels.
+// the frame drawn at fit_sixel's size, nearest neighbour.
 std::unique_ptr<Painter> make_sixel_painter();
 
 }  // namespace desktop
