@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "steady_field.h"
-#include "terminal_picture.h"
+#include "painter.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "machine.h"
+#include "painter.h"
 #include "palette.h"
 #include "program.h"
 #include "rgb.h"
-#include "terminal_picture.h"
 
 using desktop::CellGrid;
 using desktop::CellRect;
@@ -453,13 +453,9 @@ Frame demo_frame(uint32_t frames) {
     pc::Machine& m = pc::machine();
     m.reset();
     m.fixed_clock = TimeOfDay{21, 45, 30, 0};
-    m.on_frame_end = [frames, &frame](pc::Machine& machine) {
-        if (machine.frames_drawn < frames) return;
-        std::memcpy(frame.window.data(), machine.video_memory, frame.window.size());
-        frame.dac = machine.dac;
-        machine.power_off();
-    };
-    m.run(run_program);
+    pc::run_demo(m, [frames](const pc::Machine& machine) { return machine.frames_drawn < frames; });
+    std::memcpy(frame.window.data(), m.video_memory, frame.window.size());
+    frame.dac = m.dac;
     m.reset();
     return frame;
 }

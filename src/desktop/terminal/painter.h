@@ -45,11 +45,16 @@ SixelFit fit_sixel(const CellGrid& grid);
 class Painter {
   public:
     virtual ~Painter() = default;
+    // False when the painter could not start (its encoder would not), and
+    // would draw nothing.
+    virtual bool ready() const { return true; }
     // A new grid, or a screen that lost what it showed: the next paint
     // clears it and draws all of the picture.
     virtual void resize(const CellGrid& grid) = 0;
     // Appends to `out` what brings the screen to this frame (`window`: the
-    // 320 x 200 indices; `dac`: their colours).
+    // 320 x 200 indices; `dac`: their colours), which the caller then sends
+    // whole: the frame counts as shown from then on. A frame that cannot be
+    // encoded appends nothing and is drawn again next time.
     virtual void paint(const uint8_t* window, const pc::DacPalette& dac, std::string& out) = 0;
     // What to send, on the way back to the normal screen, to clear what
     // this painter leaves that the alternate screen's switch does not.
@@ -76,5 +81,9 @@ std::unique_ptr<Painter> make_kitty_painter();
 // Sixel, through libsixel with the DAC as a fixed palette (no quantising),
 // the frame drawn at fit_sixel's size, nearest neighbour.
 std::unique_ptr<Painter> make_sixel_painter();
+
+// The painter the settings ask for; where it cannot start, the symbols, with
+// the reason in `note` (else `note` is left empty).
+std::unique_ptr<Painter> make_painter(const Settings& settings, std::string& note);
 
 }  // namespace desktop

@@ -1,0 +1,73 @@
+#include "machine_loop.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "frame_scheduler.h"
+#include "signals.h"
+#include "terminal.h"
+#include "terminal_keyboard.h"
+
+namespace desktop {
+
+namespace {
+
+double now_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void Screen::wait(int timeout_ms, bool watch_terminal) {
+    terminal::keyboard::wait(watch_terminal, timeout_ms);
+}
+
+int run_machine(Screen& screen, const Settings& settings) {
+    pc::Machine& m = pc::machine();
+    m.reset();
+    m.on_mode_set = [&screen](const pc::Machine& machine) { screen.mode_set(machine); };
+    m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
+    m.on_keyboard_flush = [] { terminal::keyboard::discard_input(); };
+
+    FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
+    bool terminal_key_taken = false;
+    const double start_s = now_s();
+    const std::optional<uint8_t> status = pc::run_demo(m, [&](pc::Machine& machine) {
+        const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
+        bool show = decision.show;
+        for (;;) {
+            if (screen.take_input(machine)) show = true;
+            if (show) screen.show(machine);
+            show = false;
+            if (signals::terminating_signal()) return false;
+            if (signals::take_interrupt()) machine.press_ctrl_break();
+            // A byte typed in the terminal is one keystroke. It stays unread
+            // until the end, when the shell gets it, as DOS leaves the key
+            // for the next program.
+            if (!terminal_key_taken && terminal::keyboard::input_waiting())
+                terminal_key_taken = machine.press_key(pc::ENTER_KEYSTROKE);
+            // Speeds are at least MIN_FRAMES_PER_SECOND, so this fits an int.
+            const double left_s = decision.resume_at - now_s();
+            const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
+            if (machine.key_available() || wait_ms == 0) return true;
+            screen.wait(wait_ms, !terminal_key_taken);
+        }
+    });
+    terminal::leave_graphics_screen();
+    terminal::keyboard::leave_typed_keys();
+    terminal::restore();
+    m.on_mode_set = nullptr;
+    m.on_text_output = nullptr;
+    m.on_keyboard_flush = nullptr;
+
+    if (status) screen.program_ended(m);
+    if (settings.report_frame_rate) {
+        const double seconds = now_s() - start_s;
+        std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.frames_drawn,
+                     seconds, m.frames_drawn / seconds);
+    }
+    return status ? *status : 128 + signals::terminating_signal();
+}
+
+}  // namespace desktop

@@ -1,0 +1,78 @@
+#include "painter.h"
+
+#include <algorithm>
+
+#include "picture_layout.h"
+
+namespace desktop {
+
+namespace {
+
+// Where the terminal does not report its pixels, a common cell size.
+constexpr int ASSUMED_CELL_WIDTH_PX = 8;
+constexpr int ASSUMED_CELL_HEIGHT_PX = 16;
+
+}  // namespace
+
+CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows) {
+    const int columns = grid.columns;
+    const int rows = std::max(1, grid.rows - spare_rows);
+    const bool known = grid.cell_width_px > 0 && grid.cell_height_px > 0;
+    const long cell_w = known ? grid.cell_width_px : 1, cell_h = known ? grid.cell_height_px : 2;
+    CellRect r;
+    // Width over height on the screen is 4:3: columns * cell_w * 3 = rows * cell_h * 4.
+    const long wide = (rows * cell_h * 4 + cell_w * 3 / 2) / (cell_w * 3);
+    if (wide <= columns) {
+        r.columns = static_cast<int>(std::max(1L, wide));
+        r.rows = rows;
+    } else {
+        r.columns = columns;
+        r.rows = static_cast<int>(std::max(1L, (columns * cell_w * 3 + cell_h * 2) / (cell_h * 4)));
+        r.rows = std::min(r.rows, rows);
+    }
+    r.column = (columns - r.columns) / 2;
+    r.row = (rows - r.rows) / 2;
+    return r;
+}
+
+SixelFit fit_sixel(const CellGrid& grid) {
+    const bool known = grid.cell_width_px > 0 && grid.cell_height_px > 0;
+    const int cell_w = known ? grid.cell_width_px : ASSUMED_CELL_WIDTH_PX;
+    const int cell_h = known ? grid.cell_height_px : ASSUMED_CELL_HEIGHT_PX;
+    // A row kept free below the image: a sixel that reaches the last row
+    // scrolls the screen as the cursor moves below it.
+    const int columns = std::max(1, grid.columns), rows = std::max(1, grid.rows - 1);
+    const Rect picture = fit_picture(columns * cell_w, rows * cell_h, false);
+    SixelFit fit;
+    fit.width_px = std::max(1, picture.width);
+    fit.height_px = std::max(1, picture.height);
+    // Centred to the cell, as an image starts at a cell's corner.
+    fit.cells.columns = (fit.width_px + cell_w - 1) / cell_w;
+    fit.cells.rows = (fit.height_px + cell_h - 1) / cell_h;
+    fit.cells.column = std::max(0, columns - fit.cells.columns) / 2;
+    fit.cells.row = std::max(0, rows - fit.cells.rows) / 2;
+    return fit;
+}
+
+std::unique_ptr<Painter> make_painter(const Settings& settings, std::string& note) {
+    note.clear();
+    std::unique_ptr<Painter> painter;
+    switch (settings.terminal_graphics) {
+        case TerminalGraphics::kitty:
+            painter = make_kitty_painter();
+            break;
+        case TerminalGraphics::sixel:
+            painter = make_sixel_painter();
+            break;
+        case TerminalGraphics::symbols:
+            break;
+    }
+    if (painter && !painter->ready()) {
+        note = "the sixel encoder could not start, so the picture was drawn as symbols";
+        painter.reset();
+    }
+    if (!painter) painter = make_symbol_painter(settings.colour_depth, settings.glyphs);
+    return painter;
+}
+
+}  // namespace desktop

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "machine_loop.h"
+#include "signals.h"
+
+namespace {
+
+// A screen that notes what the loop asks of it, and can do at one frame's
+// end what a user or the system would.
+class FakeScreen final : public desktop::Screen {
+  public:
+    uint32_t key_at_frame = 0;    // a key arrives in the screen's input then
+    uint32_t raise_at_frame = 0;  // and this signal is raised then
+    int signal_to_raise = 0;
+    std::vector<std::string> calls;
+
+    void mode_set(const pc::Machine& m) override {
+        calls.push_back("mode " + std::to_string(m.mode));
+    }
+    void show(const pc::Machine& m) override {
+        calls.push_back("show " + std::to_string(m.frames_drawn));
+    }
+    bool take_input(pc::Machine& m) override {
+        if (m.frames_drawn == key_at_frame && m.keyboard.empty()) m.press_key('q');
+        if (m.frames_drawn == raise_at_frame && signal_to_raise != 0) {
+            std::raise(signal_to_raise);
+            signal_to_raise = 0;
+        }
+        return false;
+    }
+    void program_ended(const pc::Machine& m) override { calls.push_back("ended " + m.text_row(0)); }
+};
+
+desktop::Settings as_fast_as_it_goes() {
+    desktop::Settings settings;
+    settings.frames_per_second = 0;
+    return settings;
+}
+
+TEST(MachineLoop, StepsTheStagesWithTheScreenAndLeavesTheKey) {
+    FakeScreen screen;
+    screen.key_at_frame = 3;
+    EXPECT_EQ(desktop::run_machine(screen, as_fast_as_it_goes()), 0);
+
+    const pc::Machine& m = pc::machine();
+    EXPECT_EQ(m.frames_drawn, 3u);
+    EXPECT_EQ(m.keyboard.size(), 1u) << "the key stays for the next program";
+    ASSERT_GE(screen.calls.size(), 4u);
+    EXPECT_EQ(screen.calls.front(), "mode 19") << "mode 13h first";
+    EXPECT_EQ(screen.calls[1], "show 1") << "the first frame is shown";
+    EXPECT_EQ(screen.calls[screen.calls.size() - 2], "mode 3") << "text mode back";
+    EXPECT_EQ(screen.calls.back(), "ended Coded by Orvalix");
+    for (size_t i = 1; i + 2 < screen.calls.size(); ++i)
+        EXPECT_EQ(screen.calls[i].rfind("show ", 0), 0u) << "only frames between the modes";
+}
+
+// A signal's handler sets process state for good: each of these runs in a
+// child process of its own, and tells the parent what it saw on stderr.
+[[noreturn]] void run_and_report(int signal_number, uint32_t at_frame) {
+    desktop::signals::install();
+    FakeScreen screen;
+    screen.raise_at_frame = at_frame;
+    screen.signal_to_raise = signal_number;
+    const int status = desktop::run_machine(screen, as_fast_as_it_goes());
+    std::fprintf(stderr, "frames %u, text '%s' '%s', %s\n", pc::machine().frames_drawn,
+                 pc::machine().text_row(0).c_str(), pc::machine().text_row(1).c_str(),
+                 screen.calls.back() == "ended Coded by Orvalix" ? "ended" : "stopped");
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+TEST(MachineLoopDeathTest, SigtermEndsTheRunAtTheEndOfItsFrame) {
+    EXPECT_EXIT(run_and_report(SIGTERM, 5), ::testing::ExitedWithCode(128 + SIGTERM),
+                "frames 5, text '' '', stopped");
+}
+
+TEST(MachineLoopDeathTest, CtrlCIsACtrlBreak) {
+    EXPECT_EXIT(run_and_report(SIGINT, 7), ::testing::ExitedWithCode(255),
+                "frames 7, text 'Coded by Orvalix' '\\^C', ended");
+}
+
+}  // namespace
