@@ -88,8 +88,11 @@ class Shell {
     void show_text_screen(const pc::Machine& m);
 
   private:
-    void present_text_screen(SDL_Surface* text);
+    // Draws `picture` through `scaler` at the window's size and shows what
+    // changed; all of it after forget_shown().
+    void present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
     void present(const pc::Machine& m);
+    void forget_shown();
     void handle_events(pc::Machine& m);
     void take_terminal_key(pc::Machine& m);
     void wait_for_events(int timeout_ms);
@@ -101,6 +104,7 @@ class Shell {
     // window's own surface where it changed.
     SDL_Surface* shadow_ = nullptr;
     PictureScaler scaler_;
+    PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
     std::vector<SDL_Rect> rects_;
     FrameScheduler scheduler_{0, 0, 0};
     bool terminal_key_taken_ = false;
@@ -142,24 +146,24 @@ bool Shell::open(std::string& error) {
     return true;
 }
 
-void Shell::present(const pc::Machine& m) {
+void Shell::forget_shown() {
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
+}
+
+void Shell::present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette) {
     // The window's surface has the window's size in pixels, HiDPI included.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
-        if (shadow_) SDL_FreeSurface(shadow_);
+        forget_shown();
         shadow_ =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (shadow_ == nullptr) return;
-        scaler_.resize(surface->w, surface->h, settings_.square_pixels);
+        scaler.resize(surface->w, surface->h, settings_.square_pixels);
     }
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) {
-        const pc::DacColor& c = m.dac[i];
-        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
-    }
-    const std::vector<Rect>& drawn = scaler_.draw(
-        m.video_memory, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
+    const std::vector<Rect>& drawn =
+        scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
     if (drawn.empty()) return;
     rects_.clear();
     for (const Rect& r : drawn) {
@@ -168,6 +172,15 @@ void Shell::present(const pc::Machine& m) {
         rects_.push_back(rect);
     }
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void Shell::present(const pc::Machine& m) {
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        const pc::DacColor& c = m.dac[i];
+        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
+    }
+    present(scaler_, m.video_memory, palette);
 }
 
 void Shell::toggle_fullscreen() {
@@ -205,8 +218,7 @@ void Shell::handle_events(pc::Machine& m) {
                 // drawn again.
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (shadow_) SDL_FreeSurface(shadow_);
-                    shadow_ = nullptr;
+                    forget_shown();
                     present(m);
                 }
                 break;
@@ -216,47 +228,43 @@ void Shell::handle_events(pc::Machine& m) {
     }
 }
 
-void Shell::present_text_screen(SDL_Surface* text) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    const Rect fit = fit_picture(surface->w, surface->h, false);
-    SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-    SDL_BlitScaled(text, nullptr, surface, &target);
-    SDL_UpdateWindowSurface(window_);
-}
-
 void Shell::show_text_screen(const pc::Machine& m) {
     if (closed_) return;
-    SDL_Surface* text = SDL_CreateRGBSurfaceWithFormat(0, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, 32,
-                                                       SDL_PIXELFORMAT_ARGB8888);
-    if (text == nullptr) return;
+    std::vector<uint8_t> text(static_cast<size_t>(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT));
+    // The scaler takes over the whole window: the graphics' drawing is gone.
+    forget_shown();
     const double end_s = now_s() + TEXT_SCREEN_SECONDS;
     double blink_s = now_s() + CURSOR_BLINK_S;
     bool cursor_shown = true, redraw = true, done = false;
     while (!done && !terminal::pending_signals.terminate) {
         if (redraw) {
-            draw_text_screen(m, cursor_shown, static_cast<uint32_t*>(text->pixels),
-                             text->pitch / 4);
-            present_text_screen(text);
+            draw_text_screen(m, cursor_shown, text.data(), TEXT_SCREEN_WIDTH);
+            present(text_scaler_, text.data(), TEXT_PALETTE.data());
             redraw = false;
         }
         const double now = now_s();
         if (now >= end_s) break;
-        SDL_Event event;
+        // Not SDL's own wait: it may leave a wake-up message addressed to the
+        // window, which SDL then sends while destroying it, and the X server's
+        // error on the gone window ends the program with status 1.
         const double wake_s = std::min(end_s, blink_s);
-        if (SDL_WaitEventTimeout(&event, static_cast<int>((wake_s - now) * 1000) + 1)) {
+        wait_for_events(static_cast<int>((wake_s - now) * 1000) + 1);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
                 case SDL_MOUSEBUTTONDOWN:
                     done = true;
                     break;
                 case SDL_KEYDOWN:
-                    done = !event.key.repeat && !is_modifier(event.key.keysym.sym);
+                    if (!event.key.repeat && !is_modifier(event.key.keysym.sym)) done = true;
                     break;
                 case SDL_WINDOWEVENT:
-                    redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        forget_shown();
+                        redraw = true;
+                    }
                     break;
                 default:
                     break;
@@ -268,7 +276,6 @@ void Shell::show_text_screen(const pc::Machine& m) {
             redraw = true;
         }
     }
-    SDL_FreeSurface(text);
 }
 
 // A byte typed in the terminal is one keystroke. It is left unread, so the
