@@ -434,6 +434,44 @@ class Desktop(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=10), 0)
         self.assertLess(time.monotonic() - pressed, 6.5)
 
+    def test_alt_enter_fills_the_screen_without_a_window_manager(self):
+        """No window manager carries out fullscreen here: the window takes
+        the whole screen itself, and gives it back."""
+        screen, window_size = (1280, 1024), (960, 720)
+        cases = [({}, window_size, screen), ({"STARFIELD_FULLSCREEN": "1"}, screen, window_size)]
+        for env, first, second in cases:
+            with self.subTest(env=env):
+                run = self.start(env)
+                window = run.window()
+
+                def placed(size):
+                    geometry = run.xdo("getwindowgeometry", window)
+                    position = "0,0" if size == screen else None
+                    return (f"Geometry: {size[0]}x{size[1]}" in geometry and
+                            (position is None or f"Position: {position} " in geometry))
+
+                def picture_fitted(size):
+                    shot = run.screenshot(window)
+                    if shot[:2] != size:
+                        return None
+                    x, y, width, height = fit_picture(*size)
+                    # The logo's bar in the middle, and black bars around
+                    # the picture where it does not fill the window.
+                    bar = pixel(shot, x + width // 2, y + int((70 + 30.5) * height / 200))
+                    bars_black = all(pixel(shot, x + width // 2, row) == (0, 0, 0)
+                                     for row in range(0, y))
+                    return shot if close_to(bar, SHADE_6) and bars_black else None
+
+                for size in (first, second, first):
+                    poll(lambda: placed(size), f"the window at {size}")
+                    shot = poll(lambda: picture_fitted(size), f"the picture fitted to {size}")
+                    self.check_logo_and_stars(shot, *fit_picture(*size))
+                    run.xdo("windowfocus", "--sync", window)
+                    run.xdo("key", "alt+Return")
+                self.assertIsNone(run.proc.poll(), "Alt+Enter is not a keystroke for the demo")
+                run.xdo("key", "Escape")
+                self.assertEqual(run.wait(), 0, run.stderr)
+
     def test_window_asked_for_without_a_display_one_line_status_1(self):
         run = self.start({"STARFIELD_DISPLAY": "window"}, display=False)
         self.assertEqual(run.wait(), 1)

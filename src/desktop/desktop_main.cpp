@@ -2,6 +2,7 @@
 // was started from as the PC's text screen. The only file that talks to SDL.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +67,34 @@ uint16_t keystroke_for(const SDL_Keysym& key) {
     return static_cast<uint16_t>(scan << 8 | character);
 }
 
+// Whether a window manager runs on `display`'s screen to carry out the
+// fullscreen state that SDL asks it for: one owns the screen's WM_Sn
+// selection (which, unlike the root window's properties, goes with it) and
+// lists _NET_WM_STATE_FULLSCREEN among what it supports.
+bool window_manager_does_fullscreen(::Display* display) {
+    const int screen = XDefaultScreen(display);
+    const std::string selection = "WM_S" + std::to_string(screen);
+    if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
+        return false;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    constexpr long MAX_ATOMS = 4096;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, XRootWindow(display, screen), supported, 0, MAX_ATOMS, False,
+                           XA_ATOM, &type, &format, &count, &left, &data) == Success &&
+        data != nullptr && type == XA_ATOM && format == 32) {
+        // Xlib hands 32-bit items over as longs, here Atoms.
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, fullscreen) != atoms + count;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 class Shell {
   public:
     explicit Shell(const Settings& settings) : settings_(settings) {}
@@ -97,6 +126,10 @@ class Shell {
     void take_terminal_key(pc::Machine& m);
     void wait_for_events(int timeout_ms);
     void toggle_fullscreen();
+    // Where no window manager carries out fullscreen: the window itself
+    // takes the whole display, and gives it back.
+    void fill_display();
+    void stop_filling_display();
 
     Settings settings_;
     SDL_Window* window_ = nullptr;
@@ -112,6 +145,10 @@ class Shell {
     // The window system's connection, where SDL gives it (X11), so that one
     // poll() waits on it, the terminal and the signals at once; -1 elsewhere.
     int window_system_fd_ = -1;
+    // The X server, where SDL runs on one; null elsewhere.
+    ::Display* x_display_ = nullptr;
+    bool filling_display_ = false;
+    SDL_Rect windowed_{};  // the window's place before it filled the display
 };
 
 bool Shell::open(std::string& error) {
@@ -134,8 +171,21 @@ bool Shell::open(std::string& error) {
     SDL_SetWindowMinimumSize(window_, 160, 100);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-        window_system_fd_ = ConnectionNumber(info.info.x11.display);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_display_ = info.info.x11.display;
+        window_system_fd_ = ConnectionNumber(x_display_);
+    }
+    if (settings_.fullscreen && x_display_ != nullptr &&
+        !window_manager_does_fullscreen(x_display_)) {
+        // SDL's fullscreen state is then a name only: leave it for the
+        // window's own, which gives back the window's usual place.
+        SDL_SetWindowFullscreen(window_, 0);
+        fill_display();
+        // The size the window was made at, as SDL may still count the
+        // display's size as the window's own.
+        windowed_.w = base_width * zoom;
+        windowed_.h = base_height * zoom;
+    }
     if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
     SDL_DisplayMode mode{};
@@ -183,8 +233,35 @@ void Shell::present(const pc::Machine& m) {
     present(scaler_, m.video_memory, palette);
 }
 
+void Shell::fill_display() {
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    filling_display_ = true;
+}
+
+void Shell::stop_filling_display() {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    filling_display_ = false;
+}
+
 void Shell::toggle_fullscreen() {
+    if (filling_display_) {
+        stop_filling_display();
+        SDL_ShowCursor(SDL_ENABLE);
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full && x_display_ != nullptr && !window_manager_does_fullscreen(x_display_)) {
+        fill_display();
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
