@@ -111,6 +111,49 @@ def close_to(colour, expected, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
+def poll(condition, what, timeout=10.0, interval=0.1):
+    """condition()'s first true value, asked until `timeout` seconds pass."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {timeout} s: {what}")
+        time.sleep(interval)
+
+
+def fit_picture(width, height, square=False):
+    """(x, y, width, height) of the picture's place in the window: 4:3, or
+    8:5 with square pixels, centred."""
+    ratio_w, ratio_h = (8, 5) if square else (4, 3)
+    if width * ratio_h <= height * ratio_w:
+        w, h = width, width * ratio_h // ratio_w
+    else:
+        w, h = height * ratio_w // ratio_h, height
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def resized(width, height, rgb, new_width, new_height):
+    """rgb bytes of width x height resized by ImageMagick."""
+    return subprocess.run(
+        ["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-",
+         "-resize", f"{new_width}x{new_height}!", "-depth", "8", "rgb:-"],
+        input=rgb, capture_output=True, timeout=20, check=True).stdout
+
+
+def cropped(shot, x, y, width, height):
+    """The rgb bytes of a screenshot's rectangle."""
+    shot_width, _, rgb = shot
+    return b"".join(rgb[((y + row) * shot_width + x) * 3:((y + row) * shot_width + x + width) * 3]
+                    for row in range(height))
+
+
+TEXT_SCREEN = (640, 400)
+# The credit line's 16 cells and the next, on the text screen's 640 x 400.
+CREDIT_BAND = (17 * 8, 16)
+
+
 class Desktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -290,6 +333,74 @@ class Desktop(unittest.TestCase):
         self.assertIn(b"no display is named", r.stderr)
         self.assertEqual(r.stdout, b"")
 
+    def text_screen_in_window(self, size, extra_env=None):
+        """Starts starfield with no terminal, gives its window `size`, ends
+        the animation with a key and, once the window shows the text screen,
+        returns its place in the window: (width, height, rgb)."""
+        env = dict(os.environ, DISPLAY=self.x.display, **(extra_env or {}))
+        stderr = tempfile.TemporaryFile()
+        self.addCleanup(stderr.close)
+        proc = subprocess.Popen([STARFIELD], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=stderr, env=env, start_new_session=True)
+        self.addCleanup(lambda: (proc.poll() is None and proc.kill(), proc.wait()))
+        display = self.x.display
+        window = starfield_window(display)
+        xdotool(display, "windowsize", "--sync", window, *map(str, size))
+        poll(lambda: screenshot(display, window)[:2] == size, f"the window at {size}")
+        xdotool(display, "windowfocus", "--sync", window)
+        xdotool(display, "key", "a")
+        square = (extra_env or {}).get("STARFIELD_ASPECT") == "square"
+
+        def text_area():
+            shot = screenshot(display, window)
+            x, y, width, height = fit_picture(*shot[:2], square)
+            # Black below the credit line and the cursor's row (where the
+            # graphics always have the logo), and the credit line drawn.
+            below = range(y + height * 40 // 400, y + height, 3)
+            if any(pixel(shot, column, row) != (0, 0, 0)
+                   for row in below for column in range(x, x + width, 3)):
+                return None
+            band = cropped(shot, x, y, width * CREDIT_BAND[0] // 640, height * 16 // 400)
+            if not any(close_to(band[i:i + 3], (170, 170, 170), 40) for i in range(0, len(band), 3)):
+                return None
+            return width, height, cropped(shot, x, y, width, height)
+
+        shown = poll(text_area, "the text screen")
+        # A key ends it, so that the next run's window is the only one.
+        xdotool(display, "key", "a")
+        status = proc.wait(timeout=10)
+        stderr.seek(0)
+        self.assertEqual(status, 0, stderr.read().decode())
+        return shown
+
+    def test_the_text_screen_is_enlarged_and_shrunk_smoothly(self):
+        """At any size the text screen reads as at 640 x 400, its strokes
+        even and none of them lost."""
+        reference = self.text_screen_in_window(TEXT_SCREEN, {"STARFIELD_ASPECT": "square"})
+        self.assertEqual(reference[:2], TEXT_SCREEN)
+        lit = sum(1 for i in range(0, len(reference[2]), 3) if reference[2][i] > 0)
+        self.assertGreater(lit, 300, "the credit line")
+        for size in ((1000, 300), (960, 720)):
+            with self.subTest(window=size):
+                width, height, rgb = self.text_screen_in_window(size)
+                # Compared at the smaller of the two sizes: the window's
+                # shrunk to 640 x 400, or the reference to the window's.
+                if width >= TEXT_SCREEN[0]:
+                    shown, expected = resized(width, height, rgb, *TEXT_SCREEN), reference[2]
+                    width, height = TEXT_SCREEN
+                else:
+                    shown, expected = rgb, resized(*reference, width, height)
+                band_width = CREDIT_BAND[0] * width // TEXT_SCREEN[0]
+                band_height = CREDIT_BAND[1] * height // TEXT_SCREEN[1]
+                errors = [max(abs(shown[i + k] - expected[i + k]) for k in range(3))
+                          for row in range(band_height)
+                          for i in range(row * width * 3, (row * width + band_width) * 3, 3)]
+                mean = sum(errors) / len(errors)
+                # Picking the nearest pixels gives a mean of 9.5 at 960 x 720
+                # and 15 at 1000 x 300, and strokes lost or doubled whole.
+                self.assertLess(mean, 8.0)
+                self.assertLess(max(errors), 80)
+
     def test_without_a_terminal_the_window_shows_the_text_screen(self):
         """Started from a desktop menu: no controlling terminal."""
         env = dict(os.environ, DISPLAY=self.x.display)
@@ -314,11 +425,52 @@ class Desktop(unittest.TestCase):
 
         credit = lit(0, 0, 16 * 8, 16)
         self.assertGreater(len(credit), 300, "the credit line's 16 characters")
-        self.assertTrue(all(close_to(pixel(shot, x, y), grey, 40) for x, y in credit[::17]))
+        # Grey, and between its strokes and the black the smoothing's greys.
+        colours = [pixel(shot, x, y) for x, y in credit]
+        self.assertTrue(all(max(c) - min(c) <= 2 and max(c) <= 172 for c in colours), colours)
+        self.assertGreater(sum(close_to(c, grey, 4) for c in colours), 150)
         self.assertEqual(lit(16 * 8, 0, 640, 16), [], "nothing after the credit line")
         self.assertEqual(lit(8, 16, 640, 400), [], "nothing below it but the cursor")
         self.assertEqual(proc.wait(timeout=10), 0)
         self.assertLess(time.monotonic() - pressed, 6.5)
+
+    def test_alt_enter_fills_the_screen_without_a_window_manager(self):
+        """No window manager carries out fullscreen here: the window takes
+        the whole screen itself, and gives it back."""
+        screen, window_size = (1280, 1024), (960, 720)
+        cases = [({}, window_size, screen), ({"STARFIELD_FULLSCREEN": "1"}, screen, window_size)]
+        for env, first, second in cases:
+            with self.subTest(env=env):
+                run = self.start(env)
+                window = run.window()
+
+                def placed(size):
+                    geometry = run.xdo("getwindowgeometry", window)
+                    position = "0,0" if size == screen else None
+                    return (f"Geometry: {size[0]}x{size[1]}" in geometry and
+                            (position is None or f"Position: {position} " in geometry))
+
+                def picture_fitted(size):
+                    shot = run.screenshot(window)
+                    if shot[:2] != size:
+                        return None
+                    x, y, width, height = fit_picture(*size)
+                    # The logo's bar in the middle, and black bars around
+                    # the picture where it does not fill the window.
+                    bar = pixel(shot, x + width // 2, y + int((70 + 30.5) * height / 200))
+                    bars_black = all(pixel(shot, x + width // 2, row) == (0, 0, 0)
+                                     for row in range(0, y))
+                    return shot if close_to(bar, SHADE_6) and bars_black else None
+
+                for size in (first, second, first):
+                    poll(lambda: placed(size), f"the window at {size}")
+                    shot = poll(lambda: picture_fitted(size), f"the picture fitted to {size}")
+                    self.check_logo_and_stars(shot, *fit_picture(*size))
+                    run.xdo("windowfocus", "--sync", window)
+                    run.xdo("key", "alt+Return")
+                self.assertIsNone(run.proc.poll(), "Alt+Enter is not a keystroke for the demo")
+                run.xdo("key", "Escape")
+                self.assertEqual(run.wait(), 0, run.stderr)
 
     def test_window_asked_for_without_a_display_one_line_status_1(self):
         run = self.start({"STARFIELD_DISPLAY": "window"}, display=False)

@@ -2,6 +2,7 @@
 // was started from as the PC's text screen. The only file that talks to SDL.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +66,34 @@ uint16_t keystroke_for(const SDL_Keysym& key) {
     return static_cast<uint16_t>(scan << 8 | character);
 }
 
+// Whether a window manager runs on `display`'s screen to carry out the
+// fullscreen state that SDL asks it for: one owns the screen's WM_Sn
+// selection (which, unlike the root window's properties, goes with it) and
+// lists _NET_WM_STATE_FULLSCREEN among what it supports.
+bool window_manager_does_fullscreen(::Display* display) {
+    const int screen = XDefaultScreen(display);
+    const std::string selection = "WM_S" + std::to_string(screen);
+    if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
+        return false;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    constexpr long MAX_ATOMS = 4096;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, XRootWindow(display, screen), supported, 0, MAX_ATOMS, False,
+                           XA_ATOM, &type, &format, &count, &left, &data) == Success &&
+        data != nullptr && type == XA_ATOM && format == 32) {
+        // Xlib hands 32-bit items over as longs, here Atoms.
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, fullscreen) != atoms + count;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 class Shell {
   public:
     explicit Shell(const Settings& settings) : settings_(settings) {}
@@ -87,12 +116,19 @@ class Shell {
     void show_text_screen(const pc::Machine& m);
 
   private:
-    void present_text_screen(SDL_Surface* text);
+    // Draws `picture` through `scaler` at the window's size and shows what
+    // changed; all of it after forget_shown().
+    void present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
     void present(const pc::Machine& m);
+    void forget_shown();
     void handle_events(pc::Machine& m);
     void take_terminal_key(pc::Machine& m);
     void wait_for_events(int timeout_ms);
     void toggle_fullscreen();
+    // Where no window manager carries out fullscreen: the window itself
+    // takes the whole display, and gives it back.
+    void fill_display();
+    void stop_filling_display();
 
     Settings settings_;
     SDL_Window* window_ = nullptr;
@@ -100,6 +136,7 @@ class Shell {
     // window's own surface where it changed.
     SDL_Surface* shadow_ = nullptr;
     PictureScaler scaler_;
+    PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
     std::vector<SDL_Rect> rects_;
     FrameScheduler scheduler_{0, 0, 0};
     bool terminal_key_taken_ = false;
@@ -107,6 +144,10 @@ class Shell {
     // The window system's connection, where SDL gives it (X11), so that one
     // poll() waits on it, the terminal and the signals at once; -1 elsewhere.
     int window_system_fd_ = -1;
+    // The X server, where SDL runs on one; null elsewhere.
+    ::Display* x_display_ = nullptr;
+    bool filling_display_ = false;
+    SDL_Rect windowed_{};  // the window's place before it filled the display
 };
 
 bool Shell::open(std::string& error) {
@@ -129,8 +170,21 @@ bool Shell::open(std::string& error) {
     SDL_SetWindowMinimumSize(window_, 160, 100);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-        window_system_fd_ = ConnectionNumber(info.info.x11.display);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_display_ = info.info.x11.display;
+        window_system_fd_ = ConnectionNumber(x_display_);
+    }
+    if (settings_.fullscreen && x_display_ != nullptr &&
+        !window_manager_does_fullscreen(x_display_)) {
+        // SDL's fullscreen state is then a name only: leave it for the
+        // window's own, which gives back the window's usual place.
+        SDL_SetWindowFullscreen(window_, 0);
+        fill_display();
+        // The size the window was made at, as SDL may still count the
+        // display's size as the window's own.
+        windowed_.w = base_width * zoom;
+        windowed_.h = base_height * zoom;
+    }
     if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
     SDL_DisplayMode mode{};
@@ -141,24 +195,24 @@ bool Shell::open(std::string& error) {
     return true;
 }
 
-void Shell::present(const pc::Machine& m) {
+void Shell::forget_shown() {
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
+}
+
+void Shell::present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette) {
     // The window's surface has the window's size in pixels, HiDPI included.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
-        if (shadow_) SDL_FreeSurface(shadow_);
+        forget_shown();
         shadow_ =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (shadow_ == nullptr) return;
-        scaler_.resize(surface->w, surface->h, settings_.square_pixels);
+        scaler.resize(surface->w, surface->h, settings_.square_pixels);
     }
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) {
-        const pc::DacColor& c = m.dac[i];
-        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
-    }
-    const std::vector<Rect>& drawn = scaler_.draw(
-        m.video_memory, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
+    const std::vector<Rect>& drawn =
+        scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
     if (drawn.empty()) return;
     rects_.clear();
     for (const Rect& r : drawn) {
@@ -169,8 +223,44 @@ void Shell::present(const pc::Machine& m) {
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
+void Shell::present(const pc::Machine& m) {
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        const pc::DacColor& c = m.dac[i];
+        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
+    }
+    present(scaler_, m.video_memory, palette);
+}
+
+void Shell::fill_display() {
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    filling_display_ = true;
+}
+
+void Shell::stop_filling_display() {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    filling_display_ = false;
+}
+
 void Shell::toggle_fullscreen() {
+    if (filling_display_) {
+        stop_filling_display();
+        SDL_ShowCursor(SDL_ENABLE);
+        return;
+    }
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full && x_display_ != nullptr && !window_manager_does_fullscreen(x_display_)) {
+        fill_display();
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
@@ -204,8 +294,7 @@ void Shell::handle_events(pc::Machine& m) {
                 // drawn again.
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (shadow_) SDL_FreeSurface(shadow_);
-                    shadow_ = nullptr;
+                    forget_shown();
                     present(m);
                 }
                 break;
@@ -215,47 +304,43 @@ void Shell::handle_events(pc::Machine& m) {
     }
 }
 
-void Shell::present_text_screen(SDL_Surface* text) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    const Rect fit = fit_picture(surface->w, surface->h, false);
-    SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-    SDL_BlitScaled(text, nullptr, surface, &target);
-    SDL_UpdateWindowSurface(window_);
-}
-
 void Shell::show_text_screen(const pc::Machine& m) {
     if (closed_) return;
-    SDL_Surface* text = SDL_CreateRGBSurfaceWithFormat(0, TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT, 32,
-                                                       SDL_PIXELFORMAT_ARGB8888);
-    if (text == nullptr) return;
+    std::vector<uint8_t> text(static_cast<size_t>(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT));
+    // The scaler takes over the whole window: the graphics' drawing is gone.
+    forget_shown();
     const double end_s = now_s() + TEXT_SCREEN_SECONDS;
     double blink_s = now_s() + CURSOR_BLINK_S;
     bool cursor_shown = true, redraw = true, done = false;
     while (!done && !terminal::pending_signals.terminate) {
         if (redraw) {
-            draw_text_screen(m, cursor_shown, static_cast<uint32_t*>(text->pixels),
-                             text->pitch / 4);
-            present_text_screen(text);
+            draw_text_screen(m, cursor_shown, text.data(), TEXT_SCREEN_WIDTH);
+            present(text_scaler_, text.data(), TEXT_PALETTE.data());
             redraw = false;
         }
         const double now = now_s();
         if (now >= end_s) break;
-        SDL_Event event;
+        // Not SDL's own wait: it may leave a wake-up message addressed to the
+        // window, which SDL then sends while destroying it, and the X server's
+        // error on the gone window ends the program with status 1.
         const double wake_s = std::min(end_s, blink_s);
-        if (SDL_WaitEventTimeout(&event, static_cast<int>((wake_s - now) * 1000) + 1)) {
+        wait_for_events(static_cast<int>((wake_s - now) * 1000) + 1);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
                 case SDL_MOUSEBUTTONDOWN:
                     done = true;
                     break;
                 case SDL_KEYDOWN:
-                    done = !event.key.repeat && !is_modifier(event.key.keysym.sym);
+                    if (!event.key.repeat && !is_modifier(event.key.keysym.sym)) done = true;
                     break;
                 case SDL_WINDOWEVENT:
-                    redraw = event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        forget_shown();
+                        redraw = true;
+                    }
                     break;
                 default:
                     break;
@@ -267,7 +352,6 @@ void Shell::show_text_screen(const pc::Machine& m) {
             redraw = true;
         }
     }
-    SDL_FreeSurface(text);
 }
 
 // A byte typed in the terminal is one keystroke. It is left unread, so the

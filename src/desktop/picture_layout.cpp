@@ -28,9 +28,9 @@ Rect fit_picture(int width, int height, bool square_pixels) {
     return r;
 }
 
-Prescale prescale_for(const Rect& target) {
-    return {factor_to_reach(target.width, vga::SCREEN_WIDTH),
-            factor_to_reach(target.height, vga::SCREEN_HEIGHT)};
+Prescale prescale_for(const Rect& target, Size source) {
+    return {factor_to_reach(target.width, source.width),
+            factor_to_reach(target.height, source.height)};
 }
 
 }  // namespace desktop

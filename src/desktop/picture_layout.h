@@ -1,4 +1,4 @@
-// Where the 320 x 200 picture goes in a window of any size.
+// Where the PC's picture goes in a window of any size.
 #pragma once
 
 #include "vga.h"
@@ -10,12 +10,18 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 // The largest rectangle of the picture's shape (4:3, or 8:5 with square
 // pixels) centred in an output of width x height pixels, black bars on
-// the other sides.
+// the other sides. The graphics (320 x 200) and the text screen (640 x 400)
+// have the same shape.
 Rect fit_picture(int width, int height, bool square_pixels);
 
-// Whole-pixel enlargement of the 320 x 200 picture before the final smooth
+// Whole-pixel enlargement of a `source` picture before the final smooth
 // scaling to `target`: the smallest factors that reach the target's size
 // on each axis, so that each source pixel becomes an even block and the
 // smoothing only ever shrinks, blurring no more than one output pixel.
@@ -23,6 +29,6 @@ struct Prescale {
     int x = 1, y = 1;
     bool operator==(const Prescale&) const = default;
 };
-Prescale prescale_for(const Rect& target);
+Prescale prescale_for(const Rect& target, Size source);
 
 }  // namespace desktop

@@ -22,6 +22,11 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
 
 }  // namespace
 
+PictureScaler::PictureScaler(Size source, int colours)
+    : source_(source),
+      shown_(static_cast<size_t>(source.width) * static_cast<size_t>(source.height)),
+      shown_palette_(static_cast<size_t>(colours)) {}
+
 void PictureScaler::plan_axis(int output, int source, int prescale, std::vector<Tap>& taps,
                               std::vector<Span>& spans) {
     // As a GPU samples an enlarged texture with linear filtering: the centre
@@ -52,18 +57,19 @@ void PictureScaler::resize(int width, int height, bool square_pixels) {
     width_ = width;
     height_ = height;
     picture_ = fit_picture(width, height, square_pixels);
-    const Prescale prescale = prescale_for(picture_);
-    plan_axis(picture_.width, vga::SCREEN_WIDTH, prescale.x, column_taps_, column_spans_);
-    plan_axis(picture_.height, vga::SCREEN_HEIGHT, prescale.y, row_taps_, row_spans_);
+    const Prescale prescale = prescale_for(picture_, source_);
+    plan_axis(picture_.width, source_.width, prescale.x, column_taps_, column_spans_);
+    plan_axis(picture_.height, source_.height, prescale.y, row_taps_, row_spans_);
     full_ = true;
 }
 
-void PictureScaler::draw_rect(const Rect& r, const uint8_t* window, const uint32_t* palette,
+void PictureScaler::draw_rect(const Rect& r, const uint8_t* picture, const uint32_t* palette,
                               uint32_t* pixels, int pitch) const {
+    const int stride = source_.width;
     for (int y = r.y; y < r.y + r.height; ++y) {
         const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
-        const uint8_t* upper = window + row.first * vga::SCREEN_WIDTH;
-        const uint8_t* lower = window + row.second * vga::SCREEN_WIDTH;
+        const uint8_t* upper = picture + row.first * stride;
+        const uint8_t* lower = picture + row.second * stride;
         uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
         for (int x = r.x; x < r.x + r.width; ++x) {
             const Tap& column = column_taps_[static_cast<size_t>(x - picture_.x)];
@@ -78,29 +84,31 @@ void PictureScaler::draw_rect(const Rect& r, const uint8_t* window, const uint32
     }
 }
 
-const std::vector<Rect>& PictureScaler::draw(const uint8_t* window, const uint32_t* palette,
+const std::vector<Rect>& PictureScaler::draw(const uint8_t* picture, const uint32_t* palette,
                                              uint32_t* pixels, int pitch) {
     drawn_.clear();
     if (picture_.width <= 0 || picture_.height <= 0) return drawn_;
-    if (full_ || std::memcmp(palette, shown_palette_.data(), 256 * sizeof(uint32_t)) != 0) {
+    const size_t palette_bytes = shown_palette_.size() * sizeof(uint32_t);
+    if (full_ || std::memcmp(palette, shown_palette_.data(), palette_bytes) != 0) {
         for (int y = 0; y < height_; ++y)
             std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
-        draw_rect(picture_, window, palette, pixels, pitch);
+        draw_rect(picture_, picture, palette, pixels, pitch);
         drawn_.push_back({0, 0, width_, height_});
         full_ = false;
     } else {
-        for (int row = 0; row < vga::SCREEN_HEIGHT; ++row) {
-            const uint8_t* now = window + row * vga::SCREEN_WIDTH;
-            const uint8_t* before = shown_.data() + row * vga::SCREEN_WIDTH;
-            if (std::memcmp(now, before, vga::SCREEN_WIDTH) == 0) continue;
+        const int source_columns = source_.width;
+        for (int row = 0; row < source_.height; ++row) {
+            const uint8_t* now = picture + row * source_columns;
+            const uint8_t* before = shown_.data() + row * source_columns;
+            if (std::memcmp(now, before, static_cast<size_t>(source_columns)) == 0) continue;
             const Span& rows = row_spans_[static_cast<size_t>(row)];
-            for (int c = 0; c < vga::SCREEN_WIDTH;) {
+            for (int c = 0; c < source_columns;) {
                 if (now[c] == before[c]) {
                     ++c;
                     continue;
                 }
                 int last = c, gap = 0;
-                for (int k = c + 1; k < vga::SCREEN_WIDTH && gap <= MERGE_GAP; ++k) {
+                for (int k = c + 1; k < source_columns && gap <= MERGE_GAP; ++k) {
                     if (now[k] != before[k]) {
                         last = k;
                         gap = 0;
@@ -121,15 +129,15 @@ const std::vector<Rect>& PictureScaler::draw(const uint8_t* window, const uint32
                 const Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
                              columns.end - columns.begin, rows.end - rows.begin};
                 if (r.width > 0 && r.height > 0) {
-                    draw_rect(r, window, palette, pixels, pitch);
+                    draw_rect(r, picture, palette, pixels, pitch);
                     drawn_.push_back(r);
                 }
                 c = last + 1;
             }
         }
     }
-    std::memcpy(shown_.data(), window, shown_.size());
-    std::memcpy(shown_palette_.data(), palette, 256 * sizeof(uint32_t));
+    std::memcpy(shown_.data(), picture, shown_.size());
+    std::memcpy(shown_palette_.data(), palette, palette_bytes);
     return drawn_;
 }
 

@@ -1,6 +1,5 @@
 #include "text_screen.h"
 
-#include "rgb.h"
 #include "vga_font.h"
 
 namespace desktop {
@@ -11,13 +10,9 @@ constexpr int GLYPH_HEIGHT = 16;
 // The VGA's cursor: scan lines 14 and 15 of the cell.
 constexpr int CURSOR_FIRST_LINE = 14;
 
-uint32_t colour(int nibble) {
-    return 0xFF000000u | pc::TEXT_COLOURS[static_cast<size_t>(nibble & 15)];
-}
-
 }  // namespace
 
-void draw_text_screen(const pc::Machine& machine, bool cursor_shown, uint32_t* pixels, int pitch) {
+void draw_text_screen(const pc::Machine& machine, bool cursor_shown, uint8_t* indices, int pitch) {
     const int columns = machine.text_columns();
     const int cell_width = TEXT_SCREEN_WIDTH / columns;
     for (int row = 0; row < vga::TEXT_ROWS; ++row) {
@@ -25,11 +20,12 @@ void draw_text_screen(const pc::Machine& machine, bool cursor_shown, uint32_t* p
             const pc::Cell& cell = machine.text[row][column];
             const auto ch = static_cast<unsigned char>(cell.character);
             const uint8_t* glyph = ch >= 32 && ch < 127 ? FONT_8X16[ch - 32] : FONT_8X16[0];
-            const uint32_t fg = colour(cell.attribute), bg = colour(cell.attribute >> 4 & 7);
+            const auto fg = static_cast<uint8_t>(cell.attribute & 15);
+            const auto bg = static_cast<uint8_t>(cell.attribute >> 4 & 7);
             const bool cursor_here =
                 cursor_shown && row == machine.cursor_row && column == machine.cursor_column;
             for (int line = 0; line < GLYPH_HEIGHT; ++line) {
-                uint32_t* out = pixels + (row * GLYPH_HEIGHT + line) * pitch + column * cell_width;
+                uint8_t* out = indices + (row * GLYPH_HEIGHT + line) * pitch + column * cell_width;
                 const bool underline = cursor_here && line >= CURSOR_FIRST_LINE;
                 for (int x = 0; x < cell_width; ++x) {
                     const bool lit = underline || (glyph[line] & 0x80 >> (x * 8 / cell_width)) != 0;
