@@ -132,95 +132,95 @@ TEST(Settings, ReadsTheEnvironment) {
 
 TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
     using desktop::ColourDepth;
-    using desktop::Display;
+    using desktop::ScreenKind;
     using desktop::TerminalGraphics;
     struct Case {
         std::map<std::string, std::string> env;
-        Display display;
+        ScreenKind screen;
         TerminalGraphics graphics;
         ColourDepth colours;
         desktop::Glyphs glyphs = desktop::Glyphs::quadrants;
     };
     const auto symbols = TerminalGraphics::symbols;
     const Case cases[] = {
-        {{}, Display::terminal, symbols, ColourDepth::ansi_16},
-        {{{"DISPLAY", ":0"}}, Display::window, symbols, ColourDepth::ansi_16},
-        {{{"WAYLAND_DISPLAY", "wayland-0"}}, Display::window, symbols, ColourDepth::ansi_16},
+        {{}, ScreenKind::terminal, symbols, ColourDepth::ansi_16},
+        {{{"DISPLAY", ":0"}}, ScreenKind::window, symbols, ColourDepth::ansi_16},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, ScreenKind::window, symbols, ColourDepth::ansi_16},
         {{{"DISPLAY", ":0"}, {"STARFIELD_DISPLAY", "terminal"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::ansi_16},
-        {{{"STARFIELD_DISPLAY", "window"}}, Display::window, symbols, ColourDepth::ansi_16},
-        {{{"TERM", "xterm-256color"}}, Display::terminal, symbols, ColourDepth::palette_256},
+        {{{"STARFIELD_DISPLAY", "window"}}, ScreenKind::window, symbols, ColourDepth::ansi_16},
+        {{{"TERM", "xterm-256color"}}, ScreenKind::terminal, symbols, ColourDepth::palette_256},
         {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::true_colour},
-        {{{"COLORTERM", "24bit"}}, Display::terminal, symbols, ColourDepth::true_colour},
+        {{{"COLORTERM", "24bit"}}, ScreenKind::terminal, symbols, ColourDepth::true_colour},
         // Terminals that say what they are beyond TERM.
-        {{{"TERM", "xterm"}}, Display::terminal, symbols, ColourDepth::ansi_16},
+        {{{"TERM", "xterm"}}, ScreenKind::terminal, symbols, ColourDepth::ansi_16},
         {{{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::palette_256},
         {{{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}, {"COLORTERM", "truecolor"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::true_colour},
         {{{"TERM", "xterm"}, {"XTERM_VERSION", ""}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::ansi_16},
         {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "7200"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::true_colour},
         {{{"TERM", "xterm"}, {"VTE_VERSION", "3600"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::true_colour},
         {{{"TERM", "xterm"}, {"VTE_VERSION", "3405"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::palette_256},
         {{{"TERM", "xterm"}, {"VTE_VERSION", "unknown"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::palette_256},
         {{{"TERM", "xterm-kitty"}},
-         Display::terminal,
+         ScreenKind::terminal,
          TerminalGraphics::kitty,
          ColourDepth::ansi_16},
         {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "xterm-256color"}},
-         Display::terminal,
+         ScreenKind::terminal,
          TerminalGraphics::kitty,
          ColourDepth::palette_256},
         {{{"TERM_PROGRAM", "WezTerm"}},
-         Display::terminal,
+         ScreenKind::terminal,
          TerminalGraphics::kitty,
          ColourDepth::ansi_16},
         // A multiplexer between us and kitty passes no graphics on.
         {{{"KITTY_WINDOW_ID", "3"}, {"TERM", "tmux-256color"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::palette_256},
-        {{{"TERM", "foot"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
-        {{{"TERM", "mlterm"}}, Display::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
+        {{{"TERM", "foot"}}, ScreenKind::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
+        {{{"TERM", "mlterm"}}, ScreenKind::terminal, TerminalGraphics::sixel, ColourDepth::ansi_16},
         {{{"TERM", "linux"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::ansi_16,
          desktop::Glyphs::half_blocks},
         {{{"TERM", "xterm-kitty"}, {"STARFIELD_TERMINAL_GRAPHICS", "symbols"}},
-         Display::terminal,
+         ScreenKind::terminal,
          symbols,
          ColourDepth::ansi_16},
         {{{"STARFIELD_TERMINAL_GRAPHICS", "sixel"}},
-         Display::terminal,
+         ScreenKind::terminal,
          TerminalGraphics::sixel,
          ColourDepth::ansi_16},
         {{{"STARFIELD_TERMINAL_GRAPHICS", "kitty"}},
-         Display::terminal,
+         ScreenKind::terminal,
          TerminalGraphics::kitty,
          ColourDepth::ansi_16},
     };
@@ -230,7 +230,7 @@ TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
         std::string error;
         const desktop::Settings s = settings_from(c.env, error);
         EXPECT_EQ(error, "") << context;
-        EXPECT_EQ(s.display, c.display) << context;
+        EXPECT_EQ(s.screen, c.screen) << context;
         EXPECT_EQ(s.terminal_graphics, c.graphics) << context;
         EXPECT_EQ(s.colour_depth, c.colours) << context;
         EXPECT_EQ(s.glyphs, c.glyphs) << context;

@@ -32,13 +32,6 @@ struct Options {
     uint32_t from = 1;
 };
 
-std::string format_clock(const TimeOfDay& t) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
-                  t.hundredths);
-    return text;
-}
-
 // A progress line on stderr when it is a terminal, for runs long enough to
 // need one: frames done, frames per second and time left, redrawn a few times
 // a second. clear() takes it away; call it before anything else is written
@@ -221,7 +214,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (!o.clock) {
         o.clock = pc::machine().time_of_day();
-        std::fprintf(stderr, "starfield-capture: --clock %s\n", format_clock(*o.clock).c_str());
+        char clock[TIME_OF_DAY_TEXT_BYTES];
+        format_time_of_day(*o.clock, clock);
+        std::fprintf(stderr, "starfield-capture: --clock %s\n", clock);
     }
     try {
         return run_capture(o);

@@ -16,3 +16,12 @@ bool parse_time_of_day(const char* text, size_t length, TimeOfDay& time) {
             static_cast<uint8_t>(fields[2]), static_cast<uint8_t>(fields[3])};
     return true;
 }
+
+void format_time_of_day(const TimeOfDay& time, char (&text)[TIME_OF_DAY_TEXT_BYTES]) {
+    const uint8_t fields[4] = {time.hours, time.minutes, time.seconds, time.hundredths};
+    for (int f = 0; f < 4; ++f) {
+        text[3 * f] = static_cast<char>('0' + fields[f] / 10 % 10);
+        text[3 * f + 1] = static_cast<char>('0' + fields[f] % 10);
+        text[3 * f + 2] = f == 3 ? '\0' : f == 2 ? '.' : ':';
+    }
+}

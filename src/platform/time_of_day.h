@@ -17,3 +17,7 @@ struct TimeOfDay {
 // characters of `text`. False, leaving `time` alone, for anything else or a
 // time no clock shows. Freestanding, for every target that takes one.
 bool parse_time_of_day(const char* text, size_t length, TimeOfDay& time);
+
+// "HH:MM:SS.hh" and a NUL: what parse_time_of_day reads back.
+constexpr size_t TIME_OF_DAY_TEXT_BYTES = 12;
+void format_time_of_day(const TimeOfDay& time, char (&text)[TIME_OF_DAY_TEXT_BYTES]);

@@ -42,7 +42,8 @@ class Screen {
 // of the frame. At the end the terminal, if it was opened and put in run
 // mode, is given back as it was found. Returns the process's exit status:
 // the program's, or 128 + the number of the signal that ended the run.
-// Needs signals::install() first.
+// Needs signals::install() first, and the terminal opened and in run mode
+// where there is one.
 int run_machine(Screen& screen, const Settings& settings);
 
 }  // namespace desktop

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -31,9 +32,12 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
         const bool in_range =
             value == 0 || (value >= MIN_FRAMES_PER_SECOND && value <= MAX_FRAMES_PER_SECOND);
         if (end == speed || *end != '\0' || !std::isfinite(value) || !in_range) {
-            error = std::string("STARFIELD_SPEED=") + speed +
-                    " is not a speed: give frames per second from 0.01 to 1000000 (default "
-                    "70.086), or 0 for as fast as the host goes";
+            char range[160];
+            std::snprintf(range, sizeof range,
+                          "give frames per second from %g to %.0f (default %g), or 0 for as "
+                          "fast as the host goes",
+                          MIN_FRAMES_PER_SECOND, MAX_FRAMES_PER_SECOND, vga::REFRESH_HZ);
+            error = std::string("STARFIELD_SPEED=") + speed + " is not a speed: " + range;
             return s;
         }
         s.frames_per_second = value;
@@ -52,12 +56,12 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
         return value != nullptr ? value : "";
     };
 
-    s.display = display_named(lookup) ? Display::window : Display::terminal;
+    s.screen = display_named(lookup) ? ScreenKind::window : ScreenKind::terminal;
     if (const std::string display = value_of("STARFIELD_DISPLAY"); !display.empty()) {
         if (display == "window") {
-            s.display = Display::window;
+            s.screen = ScreenKind::window;
         } else if (display == "terminal") {
-            s.display = Display::terminal;
+            s.screen = ScreenKind::terminal;
         } else {
             error = "STARFIELD_DISPLAY=" + display +
                     " is not a display: give window or terminal (the default without a display)";

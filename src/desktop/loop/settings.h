@@ -15,7 +15,7 @@ constexpr double MIN_FRAMES_PER_SECOND = 0.01;
 constexpr double MAX_FRAMES_PER_SECOND = 1e6;
 
 // Where the PC's screen is: a window, or the terminal for both modes.
-enum class Display { window, terminal };
+enum class ScreenKind { window, terminal };
 // How the terminal shows the graphics mode.
 enum class TerminalGraphics { symbols, kitty, sixel };
 // The colours a terminal's text can have.
@@ -31,7 +31,7 @@ struct Settings {
     bool square_pixels = false;                  // else 4:3
     bool fullscreen = false;
     bool report_frame_rate = false;  // frames drawn and per second, on stderr at the end
-    Display display = Display::window;
+    ScreenKind screen = ScreenKind::window;
     TerminalGraphics terminal_graphics = TerminalGraphics::symbols;
     ColourDepth colour_depth = ColourDepth::ansi_16;
     Glyphs glyphs = Glyphs::quadrants;
@@ -50,8 +50,8 @@ bool display_named(const std::function<const char*(const char* name)>& lookup);
 // one is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), the terminal
 // otherwise, and what the terminal can show comes from TERM, TERM_PROGRAM,
 // KITTY_WINDOW_ID, COLORTERM, XTERM_VERSION and VTE_VERSION, as terminal
-// graphics tools read them; ColourDepth::ansi_16 only when none of them
-// says more, so that the terminal may still be asked. An
+// graphics tools read them; the terminal screen may still ask the terminal
+// for more than they say. An
 // unusable value gives the defaults and, in `error`, a one-line message
 // naming the setting and what it accepts.
 Settings read_settings(const std::function<const char*(const char* name)>& lookup,

@@ -84,12 +84,13 @@ bool can_move_cursor() {
     return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
-// The colour depth to draw with: the settings', or more when they know no
-// more than 16 colours and the terminal itself says it has more. The Linux
-// console answers no such question, and images do not use the depth.
+// The colour depth to draw with: the settings', or more when they know of
+// less than 24-bit colour and the terminal itself says it has more (xterm,
+// which says only that it is xterm, draws 24-bit colour). The Linux console
+// answers no such question, and images do not use the depth.
 ColourDepth colour_depth_to_use(const Settings& settings) {
     const char* term = std::getenv("TERM");
-    if (settings.colour_depth != ColourDepth::ansi_16 ||
+    if (settings.colour_depth == ColourDepth::true_colour ||
         settings.terminal_graphics != TerminalGraphics::symbols ||
         (term != nullptr && std::strcmp(term, "linux") == 0))
         return settings.colour_depth;
@@ -112,6 +113,7 @@ Glyphs glyphs_for_locale(Glyphs glyphs) {
 }  // namespace
 
 int run_in_terminal(const Settings& given_settings) {
+    signals::install();
     if (given_settings.square_pixels) {
         std::fprintf(stderr,
                      "starfield: STARFIELD_ASPECT=square works in a window only; the terminal "

@@ -1,8 +1,9 @@
-// starfield: the demo in a window, on the emulated PC, with the terminal it
-// was started from as the PC's text screen. The only file that talks to SDL.
+// The window as the PC's screen. With x11_fullscreen.cpp, the only code
+// that talks to SDL and the window system.
+#include "window_screen.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "frame_scheduler.h"
-#include "machine.h"
+#include "machine_loop.h"
 #include "picture_scaler.h"
 #include "rgb.h"
-#include "settings.h"
+#include "signals.h"
 #include "terminal.h"
-#include "terminal_screen.h"
+#include "terminal_keyboard.h"
 #include "text_screen.h"
+#include "x11_fullscreen.h"
 
 namespace desktop {
 
@@ -66,64 +67,40 @@ uint16_t keystroke_for(const SDL_Keysym& key) {
     return static_cast<uint16_t>(scan << 8 | character);
 }
 
-// Whether a window manager runs on `display`'s screen to carry out the
-// fullscreen state that SDL asks it for: one owns the screen's WM_Sn
-// selection (which, unlike the root window's properties, goes with it) and
-// lists _NET_WM_STATE_FULLSCREEN among what it supports.
-bool window_manager_does_fullscreen(::Display* display) {
-    const int screen = XDefaultScreen(display);
-    const std::string selection = "WM_S" + std::to_string(screen);
-    if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
-        return false;
-    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    constexpr long MAX_ATOMS = 4096;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, XRootWindow(display, screen), supported, 0, MAX_ATOMS, False,
-                           XA_ATOM, &type, &format, &count, &left, &data) == Success &&
-        data != nullptr && type == XA_ATOM && format == 32) {
-        // Xlib hands 32-bit items over as longs, here Atoms.
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        found = std::find(atoms, atoms + count, fullscreen) != atoms + count;
-    }
-    if (data != nullptr) XFree(data);
-    return found;
-}
-
-class Shell {
+// An SDL window as the machine's screen; the terminal it was started from,
+// if any, stays the text screen.
+class WindowScreen final : public Screen {
   public:
-    explicit Shell(const Settings& settings) : settings_(settings) {}
-    ~Shell() {
+    explicit WindowScreen(const Settings& settings) : settings_(settings) {}
+    ~WindowScreen() override {
         if (shadow_) SDL_FreeSurface(shadow_);
         if (window_) SDL_DestroyWindow(window_);
     }
+    WindowScreen(const WindowScreen&) = delete;
+    WindowScreen& operator=(const WindowScreen&) = delete;
 
     // Opens the window; on failure, the reason in `error`.
     bool open(std::string& error);
 
-    // The machine's end of frame: shows the frame when the display is due,
-    // takes keys from the window and the terminal, and waits for the
-    // machine's next frame time. False when a signal ends the run.
-    bool end_of_frame(pc::Machine& m);
-
-    // After the run, when no terminal is the text screen: the window shows
-    // it, cursor blinking, until a key, a click, the close button or five
-    // seconds. Not after the close button ended the run.
-    void show_text_screen(const pc::Machine& m);
+    void mode_set(const pc::Machine& m) override {
+        if (vga::is_text_mode(m.mode)) terminal::clear_screen();
+    }
+    void show(const pc::Machine& m) override;
+    bool take_input(pc::Machine& m) override;
+    // Events that SDL has already read from the window system are not on
+    // its connection any more, so those end the wait first.
+    void wait(int timeout_ms, bool watch_terminal) override;
+    double display_hz() const override { return display_hz_; }
+    // When no terminal is the text screen: the window shows it, cursor
+    // blinking, until a key, a click, the close button or five seconds. Not
+    // after the close button ended the run.
+    void program_ended(const pc::Machine& m) override;
 
   private:
     // Draws `picture` through `scaler` at the window's size and shows what
     // changed; all of it after forget_shown().
     void present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
-    void present(const pc::Machine& m);
     void forget_shown();
-    void handle_events(pc::Machine& m);
-    void take_terminal_key(pc::Machine& m);
-    void wait_for_events(int timeout_ms);
     void toggle_fullscreen();
     // Where no window manager carries out fullscreen: the window itself
     // takes the whole display, and gives it back.
@@ -138,8 +115,7 @@ class Shell {
     PictureScaler scaler_;
     PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
     std::vector<SDL_Rect> rects_;
-    FrameScheduler scheduler_{0, 0, 0};
-    bool terminal_key_taken_ = false;
+    double display_hz_ = 0;
     bool closed_ = false;
     // The window system's connection, where SDL gives it (X11), so that one
     // poll() waits on it, the terminal and the signals at once; -1 elsewhere.
@@ -150,7 +126,7 @@ class Shell {
     SDL_Rect windowed_{};  // the window's place before it filled the display
 };
 
-bool Shell::open(std::string& error) {
+bool WindowScreen::open(std::string& error) {
     const int base_width = vga::SCREEN_WIDTH;
     const int base_height =
         settings_.square_pixels ? vga::SCREEN_HEIGHT : vga::SCREEN_WIDTH * 3 / 4;
@@ -189,18 +165,17 @@ bool Shell::open(std::string& error) {
 
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window_);
-    const double display_hz =
-        SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0;
-    scheduler_ = FrameScheduler(settings_.frames_per_second, display_hz, now_s());
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0)
+        display_hz_ = mode.refresh_rate;
     return true;
 }
 
-void Shell::forget_shown() {
+void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
 }
 
-void Shell::present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette) {
+void WindowScreen::present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette) {
     // The window's surface has the window's size in pixels, HiDPI included.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
@@ -223,7 +198,7 @@ void Shell::present(PictureScaler& scaler, const uint8_t* picture, const uint32_
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
-void Shell::present(const pc::Machine& m) {
+void WindowScreen::show(const pc::Machine& m) {
     uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
         const pc::DacColor& c = m.dac[i];
@@ -232,7 +207,7 @@ void Shell::present(const pc::Machine& m) {
     present(scaler_, m.video_memory, palette);
 }
 
-void Shell::fill_display() {
+void WindowScreen::fill_display() {
     const int display = SDL_GetWindowDisplayIndex(window_);
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
@@ -243,13 +218,13 @@ void Shell::fill_display() {
     filling_display_ = true;
 }
 
-void Shell::stop_filling_display() {
+void WindowScreen::stop_filling_display() {
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
     filling_display_ = false;
 }
 
-void Shell::toggle_fullscreen() {
+void WindowScreen::toggle_fullscreen() {
     if (filling_display_) {
         stop_filling_display();
         SDL_ShowCursor(SDL_ENABLE);
@@ -265,7 +240,8 @@ void Shell::toggle_fullscreen() {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void Shell::handle_events(pc::Machine& m) {
+bool WindowScreen::take_input(pc::Machine& m) {
+    bool redraw = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -295,24 +271,25 @@ void Shell::handle_events(pc::Machine& m) {
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     forget_shown();
-                    present(m);
+                    redraw = true;
                 }
                 break;
             default:
                 break;
         }
     }
+    return redraw;
 }
 
-void Shell::show_text_screen(const pc::Machine& m) {
-    if (closed_) return;
+void WindowScreen::program_ended(const pc::Machine& m) {
+    if (closed_ || terminal::is_open()) return;
     std::vector<uint8_t> text(static_cast<size_t>(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT));
     // The scaler takes over the whole window: the graphics' drawing is gone.
     forget_shown();
     const double end_s = now_s() + TEXT_SCREEN_SECONDS;
     double blink_s = now_s() + CURSOR_BLINK_S;
     bool cursor_shown = true, redraw = true, done = false;
-    while (!done && !terminal::pending_signals.terminate) {
+    while (!done && !signals::terminating_signal()) {
         if (redraw) {
             draw_text_screen(m, cursor_shown, text.data(), TEXT_SCREEN_WIDTH);
             present(text_scaler_, text.data(), TEXT_PALETTE.data());
@@ -324,7 +301,7 @@ void Shell::show_text_screen(const pc::Machine& m) {
         // window, which SDL then sends while destroying it, and the X server's
         // error on the gone window ends the program with status 1.
         const double wake_s = std::min(end_s, blink_s);
-        wait_for_events(static_cast<int>((wake_s - now) * 1000) + 1);
+        wait(static_cast<int>((wake_s - now) * 1000) + 1, false);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
@@ -354,42 +331,11 @@ void Shell::show_text_screen(const pc::Machine& m) {
     }
 }
 
-// A byte typed in the terminal is one keystroke. It is left unread, so the
-// shell gets it after the exit, as DOS leaves the key for the next program.
-void Shell::take_terminal_key(pc::Machine& m) {
-    if (!terminal_key_taken_ && terminal::input_waiting())
-        terminal_key_taken_ = m.press_key(pc::ENTER_KEYSTROKE);
-}
-
-bool Shell::end_of_frame(pc::Machine& m) {
-    using terminal::pending_signals;
-    const FrameScheduler::Decision decision = scheduler_.frame_done(now_s());
-    if (decision.show) present(m);
-    for (;;) {
-        handle_events(m);
-        if (pending_signals.terminate) return false;
-        if (pending_signals.interrupt) {
-            pending_signals.interrupt = 0;
-            m.press_ctrl_break();
-        }
-        take_terminal_key(m);
-        // Speeds are at least MIN_FRAMES_PER_SECOND, so this fits an int.
-        const double left_s = decision.resume_at - now_s();
-        const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
-        if (m.key_available() || wait_ms == 0) break;
-        wait_for_events(wait_ms);
-    }
-    return true;
-}
-
-// Sleeps until the window, the terminal or a signal has something, or for
-// timeout_ms. Events that SDL has already read from the window system are
-// not on its connection any more, so those end the wait first.
-void Shell::wait_for_events(int timeout_ms) {
+void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     if (window_system_fd_ >= 0) {
-        terminal::wait(!terminal_key_taken_, timeout_ms, window_system_fd_);
+        terminal::keyboard::wait(watch_terminal, timeout_ms, window_system_fd_);
         return;
     }
     // A window system whose connection SDL does not give: SDL's own wait, in
@@ -399,19 +345,11 @@ void Shell::wait_for_events(int timeout_ms) {
 
 }  // namespace
 
-int run() {
-    std::string error;
-    const Settings settings = read_settings(std::getenv, error);
-    if (!error.empty()) {
-        std::fprintf(stderr, "starfield: %s\n", error.c_str());
-        return 2;
-    }
-
-    if (settings.display == Display::terminal) return run_in_terminal(settings);
+int run_in_window(const Settings& settings) {
     if (!display_named(std::getenv)) {
-        std::fprintf(
-            stderr,
-            "starfield: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+        std::fprintf(stderr,
+                     "starfield: cannot open a display: none of DISPLAY, WAYLAND_DISPLAY or "
+                     "SDL_VIDEODRIVER is set\n");
         return 1;
     }
     // Ctrl-C belongs to the demo: it is the PC's Ctrl-Break.
@@ -424,40 +362,21 @@ int run() {
         std::fprintf(stderr, "starfield: cannot open a display: %s\n", SDL_GetError());
         return 1;
     }
-    std::optional<uint8_t> status;
+    int status = 1;
     {
-        Shell shell(settings);
-        if (!shell.open(error)) {
+        WindowScreen screen(settings);
+        std::string error;
+        if (screen.open(error)) {
+            signals::install();
+            terminal::open();
+            terminal::enter_run_mode();
+            status = run_machine(screen, settings);
+        } else {
             std::fprintf(stderr, "starfield: cannot open a window: %s\n", error.c_str());
-            SDL_Quit();
-            return 1;
-        }
-        terminal::install_signal_handlers();
-        terminal::open();
-        terminal::enter_run_mode();
-
-        pc::Machine& m = pc::machine();
-        m.reset();
-        m.on_mode_set = [](const pc::Machine& machine) {
-            if (vga::is_text_mode(machine.mode)) terminal::clear_screen();
-        };
-        m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
-        m.on_keyboard_flush = [] { terminal::discard_input(); };
-        const double start_s = now_s();
-        status = pc::run_demo(m, [&](pc::Machine& machine) { return shell.end_of_frame(machine); });
-        terminal::restore();
-        if (status && !terminal::is_open()) shell.show_text_screen(m);
-        if (settings.report_frame_rate) {
-            const double seconds = now_s() - start_s;
-            std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.frames_drawn,
-                         seconds, m.frames_drawn / seconds);
         }
     }
     SDL_Quit();
-    return status ? *status : 128 + terminal::pending_signals.terminate;
+    return status;
 }
 
 }  // namespace desktop
-
-// Any arguments are ignored: the demo takes none.
-int main(int, char**) { return desktop::run(); }

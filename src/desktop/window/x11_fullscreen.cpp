@@ -1,0 +1,38 @@
+#include "x11_fullscreen.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <string>
+
+namespace desktop {
+
+// Whether a window manager runs on `display`'s screen to carry out the
+// fullscreen state that SDL asks it for: one owns the screen's WM_Sn
+// selection (which, unlike the root window's properties, goes with it) and
+// lists _NET_WM_STATE_FULLSCREEN among what it supports.
+bool window_manager_does_fullscreen(::Display* display) {
+    const int screen = XDefaultScreen(display);
+    const std::string selection = "WM_S" + std::to_string(screen);
+    if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
+        return false;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    constexpr long MAX_ATOMS = 4096;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, XRootWindow(display, screen), supported, 0, MAX_ATOMS, False,
+                           XA_ATOM, &type, &format, &count, &left, &data) == Success &&
+        data != nullptr && type == XA_ATOM && format == 32) {
+        // Xlib hands 32-bit items over as longs, here Atoms.
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, fullscreen) != atoms + count;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+}  // namespace desktop
