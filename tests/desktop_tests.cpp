@@ -509,8 +509,10 @@ TEST(TextScreen, CellsInTheFontAndTheirColoursWithTheCursorBlinking) {
         desktop::draw_text_screen(m, cursor, indices.data(), desktop::TEXT_SCREEN_WIDTH);
         for (int line = 0; line < 16; ++line) {
             for (int x = 0; x < 8; ++x) {
-                const bool a_lit = (FONT_8X16['A' - 32][line] & 0x80 >> x) != 0;
-                const bool z_lit = (FONT_8X16['z' - 32][line] & 0x80 >> x) != 0;
+                const bool a_lit =
+                    (FONT_8X16['A' - desktop::FIRST_CHARACTER][line] & 0x80 >> x) != 0;
+                const bool z_lit =
+                    (FONT_8X16['z' - desktop::FIRST_CHARACTER][line] & 0x80 >> x) != 0;
                 ASSERT_EQ(at(x, line), a_lit ? GREY : BLACK) << x << ", " << line;
                 ASSERT_EQ(at(8 + x, line), z_lit ? YELLOW : BLUE) << x << ", " << line;
                 // The cursor: the last two lines of cell (0, 1).

@@ -9,6 +9,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "font_shape.h"
+
+using desktop::CHARACTERS;
+using desktop::FIRST_CHARACTER;
+using desktop::GLYPH_HEIGHT;
+using desktop::LAST_CHARACTER;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: console_font FONT.psf.gz OUTPUT.h\n");
@@ -28,12 +35,13 @@ int main(int argc, char** argv) {
     // PSF1: 36 04, mode, bytes per glyph; 256 glyphs (512 with mode bit 0),
     // then, with mode bit 1, each glyph's Unicode values as 16-bit words,
     // FFFF ending each glyph's list.
-    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04 || data[3] != 16) {
+    static_assert(desktop::GLYPH_WIDTH == 8, "PSF1 glyphs are a byte wide");
+    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04 || data[3] != GLYPH_HEIGHT) {
         std::fprintf(stderr, "console_font: %s is not an 8 x 16 PSF1 font\n", argv[1]);
         return 1;
     }
     const int glyphs = data[2] & 1 ? 512 : 256;
-    const size_t table = 4 + static_cast<size_t>(glyphs) * 16;
+    const size_t table = 4 + static_cast<size_t>(glyphs) * GLYPH_HEIGHT;
     if (data.size() < table || !(data[2] & 2)) {
         std::fprintf(stderr, "console_font: %s has no Unicode table\n", argv[1]);
         return 1;
@@ -58,18 +66,19 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "// Generated at build time from %s: do not edit.\n"
                  "#pragma once\n\n#include <cstdint>\n\n"
-                 "// Rows of the 8 x 16 glyphs of characters 32..126, top first, bit 7 leftmost.\n"
-                 "constexpr uint8_t FONT_8X16[95][16] = {\n",
-                 argv[1]);
-    for (int ch = 32; ch < 127; ++ch) {
+                 "// Rows of the glyphs of characters %d..%d, top first, bit 7 leftmost.\n"
+                 "constexpr uint8_t FONT_8X16[%d][%d] = {\n",
+                 argv[1], FIRST_CHARACTER, LAST_CHARACTER, CHARACTERS, GLYPH_HEIGHT);
+    for (int ch = FIRST_CHARACTER; ch <= LAST_CHARACTER; ++ch) {
         if (glyph_of[static_cast<size_t>(ch)] < 0) {
             std::fprintf(stderr, "console_font: no glyph for '%c'\n", ch);
             return 1;
         }
         const unsigned char* rows =
-            &data[4 + static_cast<size_t>(glyph_of[static_cast<size_t>(ch)]) * 16];
+            &data[4 + static_cast<size_t>(glyph_of[static_cast<size_t>(ch)]) * GLYPH_HEIGHT];
         std::fprintf(out, "    {");
-        for (int r = 0; r < 16; ++r) std::fprintf(out, "0x%02X%s", rows[r], r < 15 ? ", " : "");
+        for (int r = 0; r < GLYPH_HEIGHT; ++r)
+            std::fprintf(out, "0x%02X%s", rows[r], r < GLYPH_HEIGHT - 1 ? ", " : "");
         std::fprintf(out, "},  // '%s%c'\n", ch == '\\' ? "\\" : "", ch);
     }
     std::fprintf(out, "};\n");

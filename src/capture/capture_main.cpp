@@ -108,8 +108,8 @@ int run_capture(const Options& o) {
             if (frame == o.frames) {
                 if (raw) capture::write_raw(*raw, machine.video_memory, machine.dac);
                 if (png) {
-                    const int width = o.aspect ? 5 * o.scale : o.scale;
-                    const int height = o.aspect ? 6 * o.scale : o.scale;
+                    const int width = o.aspect ? vga::PIXEL_ASPECT_WIDTH * o.scale : o.scale;
+                    const int height = o.aspect ? vga::PIXEL_ASPECT_HEIGHT * o.scale : o.scale;
                     capture::write_png(*png, machine.video_memory, machine.dac, width, height);
                 }
             }

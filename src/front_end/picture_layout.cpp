@@ -14,7 +14,8 @@ int factor_to_reach(int target, int source) {
 }  // namespace
 
 Rect fit_picture(int width, int height, bool square_pixels) {
-    const long ratio_w = square_pixels ? 8 : 4, ratio_h = square_pixels ? 5 : 3;
+    const long ratio_w = square_pixels ? vga::SCREEN_WIDTH : vga::PICTURE_ASPECT_WIDTH;
+    const long ratio_h = square_pixels ? vga::SCREEN_HEIGHT : vga::PICTURE_ASPECT_HEIGHT;
     Rect r;
     if (width * ratio_h <= height * ratio_w) {
         r.width = width;

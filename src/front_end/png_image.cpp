@@ -70,13 +70,14 @@ bool write_indexed(png_uint_32 width, png_uint_32 height, const pc::DacPalette& 
 
 bool encode_png(const uint8_t* window, const pc::DacPalette& dac, int block_width, int block_height,
                 PngEffort effort, const Sink& sink) {
-    // Pixels per unit across and down: a pixel 5 wide by 6 high (4:3 over
-    // 320 x 200) has 6 across for every 5 down.
-    const bool square = block_width * 6 == block_height * 5;
+    // Pixels per unit across and down: a pixel 5 wide by 6 high has 6
+    // across for every 5 down.
+    const bool square =
+        block_width * vga::PIXEL_ASPECT_HEIGHT == block_height * vga::PIXEL_ASPECT_WIDTH;
     return write_indexed(
         static_cast<png_uint_32>(vga::SCREEN_WIDTH * block_width),
-        static_cast<png_uint_32>(vga::SCREEN_HEIGHT * block_height), dac, effort, square ? 1 : 6,
-        square ? 1 : 5,
+        static_cast<png_uint_32>(vga::SCREEN_HEIGHT * block_height), dac, effort,
+        square ? 1 : vga::PIXEL_ASPECT_HEIGHT, square ? 1 : vga::PIXEL_ASPECT_WIDTH,
         [&](png_uint_32 y, uint8_t* row) {
             const uint8_t* source =
                 window + y / static_cast<png_uint_32>(block_height) * vga::SCREEN_WIDTH;

@@ -41,6 +41,14 @@ constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 200;
 static_assert(SCREEN_WIDTH * SCREEN_HEIGHT <= WINDOW_BYTES, "the frame fits the window");
 
+// A VGA monitor shows mode 13h's frame at 4:3, so each pixel is 5 wide by 6
+// high.
+constexpr int PIXEL_ASPECT_WIDTH = 5, PIXEL_ASPECT_HEIGHT = 6;
+constexpr int PICTURE_ASPECT_WIDTH = 4, PICTURE_ASPECT_HEIGHT = 3;
+static_assert(SCREEN_WIDTH * PIXEL_ASPECT_WIDTH * PICTURE_ASPECT_HEIGHT ==
+                  SCREEN_HEIGHT * PIXEL_ASPECT_HEIGHT * PICTURE_ASPECT_WIDTH,
+              "the pixel's shape makes the picture's");
+
 // Frames per second of mode 13h on a VGA monitor: the pace at which the
 // emulated machines show the demo.
 constexpr double REFRESH_HZ = 70.086;

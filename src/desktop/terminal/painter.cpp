@@ -20,14 +20,17 @@ CellRect fit_picture_in_cells(const CellGrid& grid, int spare_rows) {
     const bool known = grid.cell_width_px > 0 && grid.cell_height_px > 0;
     const long cell_w = known ? grid.cell_width_px : 1, cell_h = known ? grid.cell_height_px : 2;
     CellRect r;
-    // Width over height on the screen is 4:3: columns * cell_w * 3 = rows * cell_h * 4.
-    const long wide = (rows * cell_h * 4 + cell_w * 3 / 2) / (cell_w * 3);
+    // Width over height on the screen is the picture's: columns * cell_w * 3
+    // = rows * cell_h * 4 at 4:3.
+    constexpr long ASPECT_W = vga::PICTURE_ASPECT_WIDTH, ASPECT_H = vga::PICTURE_ASPECT_HEIGHT;
+    const long wide = (rows * cell_h * ASPECT_W + cell_w * ASPECT_H / 2) / (cell_w * ASPECT_H);
     if (wide <= columns) {
         r.columns = static_cast<int>(std::max(1L, wide));
         r.rows = rows;
     } else {
         r.columns = columns;
-        r.rows = static_cast<int>(std::max(1L, (columns * cell_w * 3 + cell_h * 2) / (cell_h * 4)));
+        r.rows = static_cast<int>(std::max(
+            1L, (columns * cell_w * ASPECT_H + cell_h * ASPECT_W / 2) / (cell_h * ASPECT_W)));
         r.rows = std::min(r.rows, rows);
     }
     r.column = (columns - r.columns) / 2;

@@ -6,7 +6,6 @@ namespace desktop {
 
 namespace {
 
-constexpr int GLYPH_HEIGHT = 16;
 // The VGA's cursor: scan lines 14 and 15 of the cell.
 constexpr int CURSOR_FIRST_LINE = 14;
 
@@ -19,7 +18,9 @@ void draw_text_screen(const pc::Machine& machine, bool cursor_shown, uint8_t* in
         for (int column = 0; column < columns; ++column) {
             const pc::Cell& cell = machine.text[row][column];
             const auto ch = static_cast<unsigned char>(cell.character);
-            const uint8_t* glyph = ch >= 32 && ch < 127 ? FONT_8X16[ch - 32] : FONT_8X16[0];
+            const uint8_t* glyph = ch >= FIRST_CHARACTER && ch <= LAST_CHARACTER
+                                       ? FONT_8X16[ch - FIRST_CHARACTER]
+                                       : FONT_8X16[0];
             const auto fg = static_cast<uint8_t>(cell.attribute & 15);
             const auto bg = static_cast<uint8_t>(cell.attribute >> 4 & 7);
             const bool cursor_here =

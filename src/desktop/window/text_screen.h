@@ -8,14 +8,16 @@
 #include <array>
 #include <cstdint>
 
+#include "font_shape.h"
 #include "machine.h"
 #include "picture_layout.h"
 #include "rgb.h"
 
 namespace desktop {
 
-constexpr int TEXT_SCREEN_WIDTH = 640;
-constexpr int TEXT_SCREEN_HEIGHT = 400;
+constexpr int TEXT_SCREEN_WIDTH = vga::TEXT_COLUMNS * GLYPH_WIDTH;
+constexpr int TEXT_SCREEN_HEIGHT = vga::TEXT_ROWS * GLYPH_HEIGHT;
+static_assert(TEXT_SCREEN_WIDTH == 640 && TEXT_SCREEN_HEIGHT == 400, "the VGA's text screen");
 constexpr Size TEXT_SCREEN_SIZE{TEXT_SCREEN_WIDTH, TEXT_SCREEN_HEIGHT};
 
 // The text modes' 16 colours as opaque 0xAARRGGBB pixels, indexed by an

@@ -129,7 +129,9 @@ class WindowScreen final : public Screen {
 bool WindowScreen::open(std::string& error) {
     const int base_width = vga::SCREEN_WIDTH;
     const int base_height =
-        settings_.square_pixels ? vga::SCREEN_HEIGHT : vga::SCREEN_WIDTH * 3 / 4;
+        settings_.square_pixels
+            ? vga::SCREEN_HEIGHT
+            : vga::SCREEN_WIDTH * vga::PICTURE_ASPECT_HEIGHT / vga::PICTURE_ASPECT_WIDTH;
     SDL_Rect usable{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
     SDL_GetDisplayUsableBounds(0, &usable);
     int zoom = LARGEST_DEFAULT_ZOOM;
