@@ -1,12 +1,31 @@
 // What each target gives the console code that all targets share
-// (console.cpp: write_line, exit_program and the break exit between them).
+// (console.cpp: init_console and restore_text_mode, which decide what is
+// noted and restored, and write_line, exit_program and the break exit).
 #pragma once
 
 #include <stdint.h>
 
-// Writes `text` at the cursor in the text attribute noted at start-up,
-// moving the cursor; CR and LF move it as a terminal does.
+// The text attribute that init_console noted, which console_write writes in.
+extern uint8_t console_attribute;
+
+// Writes `text` at the cursor in console_attribute, moving the cursor; CR
+// and LF move it as a terminal does.
 void console_write(const char* text);
+
+// Each target's "console_services.h" defines, inline so that the console's
+// start-up stays as small as one target's own code would be:
+//   uint8_t console_video_mode();
+//     the display's mode number now, without the keep-contents bit;
+//   bool console_more_than_25_rows();
+//     whether the text screen has more than 25 rows (8 x 8 set loaded);
+//   uint8_t console_attribute_at_cursor();
+//     the attribute of the character at the cursor;
+//   void console_load_8x8_font();
+//     loads the 8 x 8 character set into a text mode;
+//   void console_hook_ctrl_break();
+//     points Ctrl-Break (interrupt 1Bh, and whatever else would end the
+//     program on it) at the target's handler, which only sets break_flag,
+//     noting what console_end gives back.
 
 // Empties the keyboard buffer.
 void console_flush_keyboard();

@@ -35,6 +35,8 @@ constexpr int text_columns(uint8_t mode) { return mode <= 1 ? TEXT_COLUMNS_40 : 
 // Bit 7 of a text attribute: blink (or a bright background), not a colour to
 // write with.
 constexpr uint8_t ATTRIBUTE_BLINK = 0x80;
+// Light grey on black: a text mode's cells after a switch.
+constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = 0x07;
 
 // Mode 13h: one byte per pixel, row after row from the top-left.
 constexpr int SCREEN_WIDTH = 320;

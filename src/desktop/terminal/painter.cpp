@@ -58,24 +58,28 @@ SixelFit fit_sixel(const CellGrid& grid) {
 }
 
 std::unique_ptr<Painter> make_painter(const Settings& settings, std::string& note) {
-    note.clear();
-    std::unique_ptr<Painter> painter;
     switch (settings.terminal_graphics) {
         case TerminalGraphics::kitty:
-            painter = make_kitty_painter();
-            break;
+            return ready_or_symbols(make_kitty_painter(), settings, note);
         case TerminalGraphics::sixel:
-            painter = make_sixel_painter();
-            break;
+            return ready_or_symbols(make_sixel_painter(), settings, note);
         case TerminalGraphics::symbols:
             break;
     }
-    if (painter && !painter->ready()) {
-        note = "the sixel encoder could not start, so the picture was drawn as symbols";
-        painter.reset();
+    return ready_or_symbols(nullptr, settings, note);
+}
+
+std::unique_ptr<Painter> ready_or_symbols(std::unique_ptr<Painter> chosen, const Settings& settings,
+                                          std::string& note) {
+    note.clear();
+    if (chosen && chosen->ready()) return chosen;
+    if (chosen) {
+        const char* name =
+            settings.terminal_graphics == TerminalGraphics::kitty ? "kitty" : "sixel";
+        note = std::string("the ") + name +
+               " picture could not start, so the terminal showed the demo as symbols";
     }
-    if (!painter) painter = make_symbol_painter(settings.colour_depth, settings.glyphs);
-    return painter;
+    return make_symbol_painter(settings.colour_depth, settings.glyphs);
 }
 
 }  // namespace desktop

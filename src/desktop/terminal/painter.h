@@ -85,5 +85,9 @@ std::unique_ptr<Painter> make_sixel_painter();
 // The painter the settings ask for; where it cannot start, the symbols, with
 // the reason in `note` (else `note` is left empty).
 std::unique_ptr<Painter> make_painter(const Settings& settings, std::string& note);
+// `chosen`, or the symbols of `settings` where it is not ready, with the
+// reason in `note`.
+std::unique_ptr<Painter> ready_or_symbols(std::unique_ptr<Painter> chosen, const Settings& settings,
+                                          std::string& note);
 
 }  // namespace desktop

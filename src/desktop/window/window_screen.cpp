@@ -18,6 +18,7 @@
 #include "terminal.h"
 #include "terminal_keyboard.h"
 #include "text_screen.h"
+#include "window_keys.h"
 #include "x11_fullscreen.h"
 
 namespace desktop {
@@ -37,38 +38,6 @@ double now_s() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
 }
 
-bool is_modifier(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_LCTRL:
-        case SDLK_RCTRL:
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT:
-        case SDLK_LALT:
-        case SDLK_RALT:
-        case SDLK_LGUI:
-        case SDLK_RGUI:
-        case SDLK_MODE:
-        case SDLK_CAPSLOCK:
-        case SDLK_NUMLOCKCLEAR:
-        case SDLK_SCROLLLOCK:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// A keystroke word in the BIOS's shape, character low: the high byte is
-// SDL's scancode made odd, not a PC scan code, since only whether a key waits
-// matters to the demo; being odd, the word is never zero, which is
-// Ctrl-Break's.
-uint16_t keystroke_for(const SDL_Keysym& key) {
-    const uint16_t character = key.sym > 0 && key.sym < 0x80 ? static_cast<uint16_t>(key.sym) : 0;
-    const auto scan = static_cast<uint16_t>((key.scancode & 0x7F) | 0x01);
-    return static_cast<uint16_t>(scan << 8 | character);
-}
-
-// An SDL window as the machine's screen; the terminal it was started from,
-// if any, stays the text screen.
 class WindowScreen final : public Screen {
   public:
     explicit WindowScreen(const Settings& settings) : settings_(settings) {}

@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr auto MODE_NUMBER = static_cast<uint8_t>(~vga::MODE_KEEP_CONTENTS);
-
-// What init_console notes for the end of the run.
-uint8_t noted_mode;
-bool noted_more_than_25_rows;
-uint8_t text_attribute;
 dos::FarPointer previous_ctrl_break;
 
 }  // namespace
@@ -24,7 +18,7 @@ void console_write(const char* text) {
     const uint8_t page = dos::bios_get_video_state().page;
     for (; *text != '\0'; ++text) {
         if (*text != '\r' && *text != '\n')
-            dos::bios_write_char_attribute(*text, text_attribute, page);
+            dos::bios_write_char_attribute(*text, console_attribute, page);
         dos::bios_teletype(*text, page);
     }
 }
@@ -72,16 +66,7 @@ void console_end(uint8_t code) {
     dos::dos_exit(code);
 }
 
-void init_console() {
-    if (!vga::is_text_mode(dos::bios_get_video_state().mode & MODE_NUMBER))
-        dos::bios_set_video_mode(vga::MODE_TEXT_80X25);
-    const dos::VideoState state = dos::bios_get_video_state();
-    // Bit 7 only says whether the last switch cleared the screen; the mode
-    // restored at the end clears it.
-    noted_mode = state.mode & MODE_NUMBER;
-    noted_more_than_25_rows = dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1 > vga::TEXT_ROWS;
-    text_attribute = (dos::bios_read_char_attribute(state.page) >> 8) & ~vga::ATTRIBUTE_BLINK;
-    break_flag = 0;
+void console_hook_ctrl_break() {
     previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
     dos::dos_set_vector(dos::INT_CTRL_C, own_address(ctrl_c_handler));
     dos::dos_set_vector(dos::INT_CTRL_BREAK, own_address(ctrl_break_handler));
@@ -101,11 +86,6 @@ void fill_window(uint8_t value) {
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     dos::vga_write_dac_entry(index, red, green, blue);
-}
-
-void restore_text_mode() {
-    dos::bios_set_video_mode(noted_mode);
-    if (noted_more_than_25_rows) dos::bios_load_8x8_font();
 }
 
 // Entered from the start-up code.

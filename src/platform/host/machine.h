@@ -26,7 +26,7 @@ namespace pc {
 
 constexpr int TEXT_ROWS_8X8 = vga::TEXT_ROWS_8X8;
 constexpr int MAX_TEXT_COLUMNS = vga::TEXT_COLUMNS;
-constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = 0x07;  // light grey on black
+constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = vga::DEFAULT_TEXT_ATTRIBUTE;
 
 // The BIOS ring buffer holds 16 words, one always free.
 constexpr size_t KEYBOARD_BUFFER_CAPACITY = 15;

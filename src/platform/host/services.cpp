@@ -8,40 +8,27 @@
 
 namespace {
 
-// What init_console notes for the end of the run.
-struct Console {
-    uint8_t mode = vga::MODE_TEXT_80X25;
-    bool more_than_25_rows = false;
-    uint8_t attribute = pc::DEFAULT_TEXT_ATTRIBUTE;
-    pc::InterruptHandler previous_ctrl_break = nullptr;
-};
-
-Console console;
+pc::InterruptHandler previous_ctrl_break = nullptr;
 void on_ctrl_break() { break_flag = 1; }
 
 }  // namespace
 
 void console_write(const char* text) {
-    for (; *text != '\0'; ++text) pc::machine().write_text(*text, console.attribute);
+    for (; *text != '\0'; ++text) pc::machine().write_text(*text, console_attribute);
+}
+
+void console_hook_ctrl_break() {
+    pc::Machine& m = pc::machine();
+    previous_ctrl_break = m.ctrl_break_vector;
+    m.ctrl_break_vector = on_ctrl_break;
 }
 
 void console_flush_keyboard() { pc::machine().flush_keyboard(); }
 
 void console_end(uint8_t code) {
     pc::Machine& m = pc::machine();
-    m.ctrl_break_vector = console.previous_ctrl_break;
+    m.ctrl_break_vector = previous_ctrl_break;
     m.terminate(code);
-}
-
-void init_console() {
-    pc::Machine& m = pc::machine();
-    if (!vga::is_text_mode(m.mode)) m.set_mode(vga::MODE_TEXT_80X25);
-    console.mode = m.mode;
-    console.more_than_25_rows = m.text_rows > vga::TEXT_ROWS;
-    console.attribute = m.cell_at_cursor().attribute & ~vga::ATTRIBUTE_BLINK;
-    break_flag = 0;
-    console.previous_ctrl_break = m.ctrl_break_vector;
-    m.ctrl_break_vector = on_ctrl_break;
 }
 
 void set_video_mode(uint8_t mode) { pc::machine().set_mode(mode); }
@@ -59,11 +46,5 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 bool key_waiting() { return pc::machine().key_available(); }
-
-void restore_text_mode() {
-    pc::Machine& m = pc::machine();
-    m.set_mode(console.mode);
-    if (console.more_than_25_rows) m.load_8x8_font();
-}
 
 TimeOfDay read_time_of_day() { return pc::machine().time_of_day(); }

@@ -48,6 +48,7 @@ int length_of(const char* text) {
 
 }  // namespace
 
+// The page's text screen has one colour.
 void console_write(const char* text) { page_write_text(text, length_of(text)); }
 
 void console_flush_keyboard() { page_flush_keyboard(); }
@@ -57,9 +58,6 @@ void console_end(uint8_t code) {
     // Nothing runs after the exit: the page sees this trap as the end.
     __builtin_trap();
 }
-
-// The page starts, and stays, in 80 x 25 text until the switch to mode 13h.
-void init_console() { break_flag = 0; }
 
 void set_video_mode(uint8_t mode) {
     if (mode != vga::MODE_320X200_256) {
@@ -81,8 +79,6 @@ void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 bool key_waiting() { return page_key_waiting() != 0; }
-
-void restore_text_mode() { page_text_mode(); }
 
 TimeOfDay read_time_of_day() {
     if (clock_fixed) return fixed_clock;
