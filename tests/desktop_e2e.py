@@ -27,6 +27,9 @@ CREDIT = b"Coded by Orvalix\r\n"
 
 # DAC levels of the ramp entries the checks look for.
 SHADE_6 = tuple(level8(v) for v in (44, 48, 60))
+# Stars a picture shows around the logo, every third pixel looked at, once
+# they have streamed out from the middle.
+MIN_STARS = 21
 
 
 def starfield_window(display):
@@ -148,7 +151,8 @@ def bar_points(left, top, width, height):
 
 
 def bar_shown(shot, left, top, width, height):
-    return all(close_to(pixel(shot, x, y), SHADE_6) for x, y in bar_points(left, top, width, height))
+    return all(close_to(pixel(shot, x, y), SHADE_6)
+               for x, y in bar_points(left, top, width, height))
 
 
 def stars(shot, left, top, width, height):
@@ -215,7 +219,7 @@ class Desktop(unittest.TestCase):
         self.addCleanup(run.close)
         return run
 
-    def check_logo_and_stars(self, shot, left, top, width, height, min_stars=21):
+    def check_logo_and_stars(self, shot, left, top, width, height, min_stars=MIN_STARS):
         """The logo's bar at its place and stars around it, for a picture at
         (left, top) of width x height pixels."""
         for x, y in bar_points(left, top, width, height):
@@ -225,18 +229,20 @@ class Desktop(unittest.TestCase):
             self.assertGreaterEqual(b, r, (x, y))
         self.assertGreaterEqual(len(lit), min_stars)
 
-    def wait_for_logo_and_stars(self, run, window, size=None, min_stars=21, square=False):
+    def wait_for_logo_and_stars(self, run, window, size=None, square=False):
         """A screenshot of the window once it is `size` (any, if None) and
-        the picture fitted to it shows the logo's bar at its place and, as
-        they stream out from the middle, min_stars stars around it."""
+        the picture fitted to it shows the logo's bar at its place and stars
+        around it."""
         def shown():
             shot = run.screenshot(window)
             if size is not None and shot[:2] != size:
                 return None
             picture = fit_picture(*shot[:2], square)
-            return shot if bar_shown(shot, *picture) and len(stars(shot, *picture)) >= min_stars else None
+            ready = bar_shown(shot, *picture) and len(stars(shot, *picture)) >= MIN_STARS
+            return shot if ready else None
 
-        return wait_for(shown, DEADLINE_S, f"the logo's bar and stars in the window at {size or 'its size'}")
+        return wait_for(shown, DEADLINE_S,
+                        f"the logo's bar and stars in the window at {size or 'its size'}")
 
     def test_window_shows_logo_and_stars_at_4_3_and_letterboxes(self):
         run = self.start()
@@ -522,7 +528,8 @@ class Desktop(unittest.TestCase):
                     return shot if close_to(bar, SHADE_6) and bars_black else None
 
                 for size in (first, second, first):
-                    wait_for(lambda: placed(size), DEADLINE_S, f"the window at {size}", interval_s=0.1)
+                    wait_for(lambda: placed(size), DEADLINE_S, f"the window at {size}",
+                             interval_s=0.1)
                     shot = wait_for(lambda: picture_fitted(size), DEADLINE_S,
                                     f"the picture fitted to {size}", interval_s=0.1)
                     self.check_logo_and_stars(shot, *fit_picture(*size))
@@ -585,7 +592,8 @@ class DesktopWithWindowManager(unittest.TestCase):
 
         def fullscreen_picture():
             shot = run.screenshot(window)
-            return shot if shot[:2] == (1280, 1024) and bar_shown(shot, *fit_picture(1280, 1024)) else None
+            ready = shot[:2] == (1280, 1024) and bar_shown(shot, *fit_picture(1280, 1024))
+            return shot if ready else None
 
         shot = wait_for(fullscreen_picture, DEADLINE_S, "the picture fitted to the whole screen",
                         interval_s=0.1, seen=lambda: run.screenshot(window)[:2])

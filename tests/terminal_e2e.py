@@ -190,8 +190,9 @@ class InTmux(unittest.TestCase):
         pane = self.start()
         # The stars stream out of the middle: some time passes before they
         # reach above and below the logo.
-        rows = pane.wait_for_cells(lambda rows: bar_rows(rows) and stars_outside_the_logo(rows) > 10,
-                                   "the logo's bar, and stars above and below the logo")
+        rows = pane.wait_for_cells(
+            lambda rows: bar_rows(rows) and stars_outside_the_logo(rows) > 10,
+            "the logo's bar, and stars above and below the logo")
         logo_rows = bar_rows(rows)
         self.assertTrue(all(12 <= y <= 27 for y in logo_rows), logo_rows)
 
