@@ -17,6 +17,7 @@ import termios
 import time
 import unittest
 
+from waiting import DEADLINE_S, wait_for
 from x11_screen import Xvfb, level8, pixel, screenshot, xdotool
 
 STARFIELD = X11_CLOSE_WINDOW = None
@@ -26,10 +27,23 @@ CREDIT = b"Coded by Orvalix\r\n"
 
 # DAC levels of the ramp entries the checks look for.
 SHADE_6 = tuple(level8(v) for v in (44, 48, 60))
+# Stars a picture shows around the logo, every third pixel looked at, once
+# they have streamed out from the middle.
+MIN_STARS = 21
 
 
 def starfield_window(display):
     return xdotool(display, "search", "--sync", "--onlyvisible", "--name", "^starfield$").split()[0]
+
+
+def wait_for_picture(display, window):
+    """A screenshot of the window once it shows the logo's bar: the run has
+    its window, terminal and signal handlers, and draws frames."""
+    def shown():
+        shot = screenshot(display, window)
+        return shot if bar_shown(shot, *fit_picture(*shot[:2])) else None
+
+    return wait_for(shown, DEADLINE_S, "the logo's bar in the window")
 
 
 class Run:
@@ -63,6 +77,12 @@ class Run:
 
     def screenshot(self, window):
         return screenshot(self.display, window)
+
+    def wait_for_picture(self):
+        """The window, once it shows the logo's bar (see wait_for_picture)."""
+        window = self.window()
+        wait_for_picture(self.display, window)
+        return window
 
     def wait(self, timeout=20):
         status = self.proc.wait(timeout)
@@ -111,18 +131,6 @@ def close_to(colour, expected, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
-def poll(condition, what, timeout=10.0, interval=0.1):
-    """condition()'s first true value, asked until `timeout` seconds pass."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"not within {timeout} s: {what}")
-        time.sleep(interval)
-
-
 def fit_picture(width, height, square=False):
     """(x, y, width, height) of the picture's place in the window: 4:3, or
     8:5 with square pixels, centred."""
@@ -132,6 +140,49 @@ def fit_picture(width, height, square=False):
     else:
         w, h = height * ratio_w // ratio_h, height
     return (width - w) // 2, (height - h) // 2, w, h
+
+
+def bar_points(left, top, width, height):
+    """Where image row 30 of the logo, its bar (shade 6), lies in a picture at
+    (left, top) of width x height pixels."""
+    sx, sy = width / 320, height / 200
+    return [(int(left + (81 + c + 0.5) * sx), int(top + (70 + 30 + 0.5) * sy))
+            for c in range(20, 121, 10)]
+
+
+def bar_shown(shot, left, top, width, height):
+    return all(close_to(pixel(shot, x, y), SHADE_6)
+               for x, y in bar_points(left, top, width, height))
+
+
+def stars(shot, left, top, width, height):
+    """Every third pixel lit outside the logo in a picture at (left, top) of
+    width x height pixels, as (x, y, colour)."""
+    sx, sy = width / 320, height / 200
+    found = []
+    for y in range(top, top + height, 3):
+        for x in range(left, left + width, 3):
+            inside_logo = (left + 81 * sx <= x < left + 222 * sx and
+                           top + 70 * sy <= y < top + 108 * sy)
+            colour = pixel(shot, x, y)
+            if not inside_logo and sum(colour) > 60:
+                found.append((x, y, colour))
+    return found
+
+
+def text_screen_shown(shot, square=False):
+    """The text screen's place in the window and its pixels, (width, height,
+    rgb), once it shows: the credit line drawn, black below it and the
+    cursor's row (where the graphics always have the logo); else None."""
+    x, y, width, height = fit_picture(*shot[:2], square)
+    below = range(y + height * 40 // 400, y + height, 3)
+    if any(pixel(shot, column, row) != (0, 0, 0)
+           for row in below for column in range(x, x + width, 3)):
+        return None
+    band = cropped(shot, x, y, width * CREDIT_BAND[0] // 640, height * 16 // 400)
+    if not any(close_to(band[i:i + 3], (170, 170, 170), 40) for i in range(0, len(band), 3)):
+        return None
+    return width, height, cropped(shot, x, y, width, height)
 
 
 def resized(width, height, rgb, new_width, new_height):
@@ -168,37 +219,41 @@ class Desktop(unittest.TestCase):
         self.addCleanup(run.close)
         return run
 
-    def check_logo_and_stars(self, shot, left, top, width, height, min_stars=21):
+    def check_logo_and_stars(self, shot, left, top, width, height, min_stars=MIN_STARS):
         """The logo's bar at its place and stars around it, for a picture at
         (left, top) of width x height pixels."""
-        sx, sy = width / 320, height / 200
-        for c in range(20, 121, 10):  # image row 30: the bar, shade 6
-            x, y = int(left + (81 + c + 0.5) * sx), int(top + (70 + 30 + 0.5) * sy)
+        for x, y in bar_points(left, top, width, height):
             self.assertTrue(close_to(pixel(shot, x, y), SHADE_6), (x, y, pixel(shot, x, y)))
-        stars = 0
-        for y in range(top, top + height, 3):
-            for x in range(left, left + width, 3):
-                inside_logo = (left + 81 * sx <= x < left + 222 * sx and
-                               top + 70 * sy <= y < top + 108 * sy)
-                r, g, b = pixel(shot, x, y)
-                if not inside_logo and r + g + b > 60:
-                    stars += 1
-                    self.assertGreaterEqual(b, r, (x, y))
-        self.assertGreaterEqual(stars, min_stars)
+        lit = stars(shot, left, top, width, height)
+        for x, y, (r, _, b) in lit:
+            self.assertGreaterEqual(b, r, (x, y))
+        self.assertGreaterEqual(len(lit), min_stars)
+
+    def wait_for_logo_and_stars(self, run, window, size=None, square=False):
+        """A screenshot of the window once it is `size` (any, if None) and
+        the picture fitted to it shows the logo's bar at its place and stars
+        around it."""
+        def shown():
+            shot = run.screenshot(window)
+            if size is not None and shot[:2] != size:
+                return None
+            picture = fit_picture(*shot[:2], square)
+            ready = bar_shown(shot, *picture) and len(stars(shot, *picture)) >= MIN_STARS
+            return shot if ready else None
+
+        return wait_for(shown, DEADLINE_S,
+                        f"the logo's bar and stars in the window at {size or 'its size'}")
 
     def test_window_shows_logo_and_stars_at_4_3_and_letterboxes(self):
         run = self.start()
         window = run.window()
-        time.sleep(1.5)
-        shot = run.screenshot(window)
+        shot = self.wait_for_logo_and_stars(run, window)
         self.assertEqual(shot[:2], (960, 720))
         self.check_logo_and_stars(shot, 0, 0, 960, 720)
 
         run.xdo("windowmove", "--sync", window, "0", "0")
         run.xdo("windowsize", "--sync", window, "1200", "600")
-        time.sleep(1.0)
-        shot = run.screenshot(window)
-        self.assertEqual(shot[:2], (1200, 600))
+        shot = self.wait_for_logo_and_stars(run, window, (1200, 600))
         for x in range(0, 200, 7):
             for y in range(0, 600, 7):
                 self.assertEqual(pixel(shot, x, y), (0, 0, 0), (x, y))
@@ -212,15 +267,13 @@ class Desktop(unittest.TestCase):
     def test_square_pixels(self):
         run = self.start({"STARFIELD_ASPECT": "square"})
         window = run.window()
-        time.sleep(1.0)
-        shot = run.screenshot(window)
+        shot = self.wait_for_logo_and_stars(run, window, square=True)
         self.assertEqual(shot[:2], (960, 600))
         self.check_logo_and_stars(shot, 0, 0, 960, 600)
 
     def test_key_in_window_ends_with_the_credit_line(self):
         run = self.start()
-        window = run.window()
-        time.sleep(0.5)
+        window = run.wait_for_picture()
         run.xdo("windowfocus", "--sync", window)
         run.xdo("key", "a")
         self.assertEqual(run.wait(), 0, run.stderr)
@@ -231,8 +284,7 @@ class Desktop(unittest.TestCase):
 
     def test_byte_typed_in_terminal_ends_the_run_and_stays_for_the_shell(self):
         run = self.start()
-        run.window()
-        time.sleep(0.5)
+        run.wait_for_picture()
         run.type(b"x")
         self.assertEqual(run.wait(), 0, run.stderr)
         self.assertEqual(run.output, CLEAR + CREDIT, "the typed byte is not echoed")
@@ -241,8 +293,7 @@ class Desktop(unittest.TestCase):
 
     def test_ctrl_c_in_terminal_is_a_ctrl_break(self):
         run = self.start()
-        run.window()
-        time.sleep(0.5)
+        run.wait_for_picture()
         run.type(b"\x03")
         self.assertEqual(run.wait(), 255, run.stderr)
         self.assertEqual(run.output, CLEAR + CREDIT + b"^C\r\n")
@@ -252,8 +303,7 @@ class Desktop(unittest.TestCase):
 
     def test_close_button_ends_normally_leaving_nothing_to_read(self):
         run = self.start()
-        window = run.window()
-        time.sleep(0.5)
+        window = run.wait_for_picture()
         subprocess.run([X11_CLOSE_WINDOW, window], env=dict(os.environ, DISPLAY=self.x.display),
                        check=True, timeout=10)
         self.assertEqual(run.wait(), 0, run.stderr)
@@ -265,6 +315,9 @@ class Desktop(unittest.TestCase):
         """The harness does not repair the terminal: what the program leaves is
         what is checked."""
         def stop_continue_key(run):
+            # A moment apart, as a user's Ctrl-Z, fg and key come: each is
+            # the run's to handle before the next, and none shows until the
+            # key ends the run.
             run.proc.send_signal(signal.SIGTSTP)
             time.sleep(0.3)
             run.proc.send_signal(signal.SIGCONT)
@@ -281,8 +334,7 @@ class Desktop(unittest.TestCase):
         for act, expected in cases:
             with self.subTest(expected=expected):
                 run = self.start()
-                run.window()
-                time.sleep(0.5)
+                run.wait_for_picture()
                 act(run)
                 self.assertEqual(run.wait(), expected, run.stderr)
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
@@ -293,8 +345,7 @@ class Desktop(unittest.TestCase):
         try:
             run = Run(x.display)
             self.addCleanup(run.close)
-            run.window()
-            time.sleep(0.5)
+            run.wait_for_picture()
         finally:
             x.proc.kill()
             x.proc.wait()
@@ -305,14 +356,37 @@ class Desktop(unittest.TestCase):
     def test_slow_machine_still_serves_the_window_between_frames(self):
         """At a frame every two seconds the wait for the next frame is long;
         the window is redrawn and closed while it lasts."""
+        frame_s = 2.0
+        # The first frame comes after the start, or after the last
+        # screenshot that did not show it.
+        before_first_frame = time.monotonic()
         run = self.start({"STARFIELD_SPEED": "0.5"})
         window = run.window()
-        time.sleep(0.5)
+
+        def first_frame():
+            nonlocal before_first_frame
+            asked = time.monotonic()
+            if bar_shown(run.screenshot(window), 0, 0, 960, 720):
+                return True
+            before_first_frame = asked
+            return False
+
+        wait_for(first_frame, DEADLINE_S, "the first frame's logo")
+        second_frame_due = before_first_frame + frame_s
         run.xdo("windowmove", "--sync", window, "0", "0")
         run.xdo("windowsize", "--sync", window, "480", "360")
-        time.sleep(0.5)
-        shot = run.screenshot(window)
-        self.assertEqual(shot[:2], (480, 360))
+
+        def redrawn():
+            shot = run.screenshot(window)
+            # Taken before the second frame: the picture shown at the new
+            # size is the first frame, redrawn between frames.
+            if time.monotonic() >= second_frame_due or shot[:2] != (480, 360):
+                return None
+            picture = fit_picture(*shot[:2])
+            return shot if bar_shown(shot, *picture) and stars(shot, *picture) else None
+
+        shot = wait_for(redrawn, max(0.0, second_frame_due - time.monotonic()),
+                        "the window at 480 x 360 redrawn before the next frame")
         self.check_logo_and_stars(shot, 0, 0, 480, 360, min_stars=1)
 
         started = time.monotonic()
@@ -346,26 +420,13 @@ class Desktop(unittest.TestCase):
         display = self.x.display
         window = starfield_window(display)
         xdotool(display, "windowsize", "--sync", window, *map(str, size))
-        poll(lambda: screenshot(display, window)[:2] == size, f"the window at {size}")
+        wait_for(lambda: screenshot(display, window)[:2] == size, DEADLINE_S,
+                 f"the window at {size}")
         xdotool(display, "windowfocus", "--sync", window)
         xdotool(display, "key", "a")
         square = (extra_env or {}).get("STARFIELD_ASPECT") == "square"
-
-        def text_area():
-            shot = screenshot(display, window)
-            x, y, width, height = fit_picture(*shot[:2], square)
-            # Black below the credit line and the cursor's row (where the
-            # graphics always have the logo), and the credit line drawn.
-            below = range(y + height * 40 // 400, y + height, 3)
-            if any(pixel(shot, column, row) != (0, 0, 0)
-                   for row in below for column in range(x, x + width, 3)):
-                return None
-            band = cropped(shot, x, y, width * CREDIT_BAND[0] // 640, height * 16 // 400)
-            if not any(close_to(band[i:i + 3], (170, 170, 170), 40) for i in range(0, len(band), 3)):
-                return None
-            return width, height, cropped(shot, x, y, width, height)
-
-        shown = poll(text_area, "the text screen")
+        shown = wait_for(lambda: text_screen_shown(screenshot(display, window), square), DEADLINE_S,
+                         "the text screen")
         # A key ends it, so that the next run's window is the only one.
         xdotool(display, "key", "a")
         status = proc.wait(timeout=10)
@@ -410,12 +471,16 @@ class Desktop(unittest.TestCase):
                                  proc.stderr.close()))
         display = self.x.display
         window = starfield_window(display)
-        time.sleep(0.5)
+        wait_for_picture(display, window)
         xdotool(display, "windowfocus", "--sync", window)
         xdotool(display, "key", "a")
         pressed = time.monotonic()
-        time.sleep(0.5)
-        width, height, rgb = shot = screenshot(display, window)
+
+        def text_screen():
+            shot = screenshot(display, window)
+            return shot if text_screen_shown(shot) else None
+
+        width, height, rgb = shot = wait_for(text_screen, DEADLINE_S, "the text screen")
         sx, sy = width / 640, height / 400  # the 640 x 400 text screen at 4:3
         grey = (170, 170, 170)
 
@@ -463,8 +528,10 @@ class Desktop(unittest.TestCase):
                     return shot if close_to(bar, SHADE_6) and bars_black else None
 
                 for size in (first, second, first):
-                    poll(lambda: placed(size), f"the window at {size}")
-                    shot = poll(lambda: picture_fitted(size), f"the picture fitted to {size}")
+                    wait_for(lambda: placed(size), DEADLINE_S, f"the window at {size}",
+                             interval_s=0.1)
+                    shot = wait_for(lambda: picture_fitted(size), DEADLINE_S,
+                                    f"the picture fitted to {size}", interval_s=0.1)
                     self.check_logo_and_stars(shot, *fit_picture(*size))
                     run.xdo("windowfocus", "--sync", window)
                     run.xdo("key", "alt+Return")
@@ -500,9 +567,17 @@ class DesktopWithWindowManager(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = Xvfb()
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=cls.x.display),
+        env = dict(os.environ, DISPLAY=cls.x.display)
+        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+
+        def managing():
+            # The window manager's check window, set once it manages the screen.
+            return "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                text=True, timeout=10).stdout
+
+        wait_for(managing, DEADLINE_S, "the window manager running")
 
     @classmethod
     def tearDownClass(cls):
@@ -514,16 +589,25 @@ class DesktopWithWindowManager(unittest.TestCase):
         run = Run(self.x.display, {"STARFIELD_FULLSCREEN": "1"})
         self.addCleanup(run.close)
         window = run.window()
-        time.sleep(1.0)
-        shot = run.screenshot(window)
-        self.assertEqual(shot[:2], (1280, 1024))
+
+        def fullscreen_picture():
+            shot = run.screenshot(window)
+            ready = shot[:2] == (1280, 1024) and bar_shown(shot, *fit_picture(1280, 1024))
+            return shot if ready else None
+
+        shot = wait_for(fullscreen_picture, DEADLINE_S, "the picture fitted to the whole screen",
+                        interval_s=0.1, seen=lambda: run.screenshot(window)[:2])
         # Letterboxed 4:3 in the 5:4 screen: bars above and below.
         self.assertEqual(pixel(shot, 640, 10), (0, 0, 0))
         run.xdo("windowfocus", "--sync", window)
         run.xdo("key", "alt+Return")
-        time.sleep(1.0)
+        wait_for(lambda: run.screenshot(window)[:2] == (960, 720), DEADLINE_S,
+                 "the window back at 960 x 720", interval_s=0.1,
+                 seen=lambda: run.screenshot(window)[:2])
+        # A key would end the run within a frame or two: that it goes on a
+        # while is the check.
+        time.sleep(0.5)
         self.assertIsNone(run.proc.poll(), "Alt+Enter is not a keystroke for the demo")
-        self.assertEqual(run.screenshot(window)[:2], (960, 720))
         run.xdo("key", "shift")
         time.sleep(0.5)
         self.assertIsNone(run.proc.poll(), "a modifier alone is not a keystroke")

@@ -10,9 +10,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
+from waiting import DEADLINE_S, wait_for
 from x11_screen import Xvfb, level8, screenshot, xdotool
 from x11_screen import pixel as screen_pixel
 
@@ -250,25 +250,35 @@ class InDosBoxWindow(unittest.TestCase):
         proc = dosbox(self.dir, ["STARFLD", *STATUS_LINES], env, wait=False)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         window = self.xdo("search", "--sync", "--onlyvisible", "--name", "DOSBox").split()[0]
-        time.sleep(3)
-        shot = screenshot(self.display, window)
-        width, height, _ = shot
 
-        def pixel(x, y):
-            return screen_pixel(shot, x, y)
+        def look():
+            """The logo's bar, sampled, and the stars around it on the screen."""
+            shot = screenshot(self.display, window)
+            width, height, _ = shot
 
-        sx, sy = width / 320, height / 200
+            def pixel(x, y):
+                return screen_pixel(shot, x, y)
+
+            sx, sy = width / 320, height / 200
+            bar = tuple(level8(v) for v in (44, 48, 60))  # image row 30: shade 6
+            samples = [pixel(int((81 + c + 0.5) * sx), int((100 + 0.5) * sy))
+                       for c in range(10, 131, 4)]
+            matching = [s for s in samples if all(abs(a - b) <= 12 for a, b in zip(s, bar))]
+            stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+                        if not (81 * sx <= x < 222 * sx and 70 * sy <= y < 108 * sy)
+                        and sum(pixel(x, y)) > 60)
+            return samples, matching, stars
+
         # The star pass draws into the visible window, so a screenshot may
         # catch a hole that an erase punched in the logo before the logo is
-        # drawn again: most of the bar, not all of it, is checked.
-        bar = tuple(level8(v) for v in (44, 48, 60))  # image row 30: shade 6
-        samples = [pixel(int((81 + c + 0.5) * sx), int((100 + 0.5) * sy)) for c in range(10, 131, 4)]
-        matching = [s for s in samples if all(abs(a - b) <= 12 for a, b in zip(s, bar))]
-        self.assertGreater(len(matching), len(samples) * 3 // 4, samples)
-        stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
-                    if not (81 * sx <= x < 222 * sx and 70 * sy <= y < 108 * sy)
-                    and sum(pixel(x, y)) > 60)
-        self.assertGreater(stars, 20)
+        # drawn again: most of the bar, not all of it, is checked. The stars
+        # stream out of the middle, and take a while to reach around the logo.
+        def shown():
+            samples, matching, stars = look()
+            return len(matching) > len(samples) * 3 // 4 and stars > 20
+
+        wait_for(shown, DEADLINE_S, "most of the logo's bar, and stars around it, in the window",
+                 interval_s=0.2, seen=lambda: look()[::2])
 
         self.xdo("windowfocus", "--sync", window)
         self.xdo("key", "space")

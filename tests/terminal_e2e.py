@@ -20,6 +20,7 @@ import termios
 import time
 import unittest
 
+from waiting import DEADLINE_S, wait_for
 from x11_screen import Xvfb, level8, screenshot, xdotool
 from x11_screen import pixel as screen_pixel
 
@@ -31,6 +32,9 @@ QUADRANTS = set("\u2598\u259d\u2580\u2596\u258c\u259e\u259b\u2597\u259a\u2590\u2
 # The logo's bar (shade 6), as the DAC's levels reach a screen.
 BAR = tuple(level8(v) for v in (44, 48, 60))
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
+CREDIT = "Coded by Orvalix"
+# Typed at the shell's prompt after a run, behind what the run left there.
+TYPED_AFTER = " echo hello"
 
 # Runs starfield as a user's shell would, noting what it needs to check:
 # the terminal's settings before and after, the status, what it wrote on
@@ -103,26 +107,50 @@ class Pane:
         x, y = self.tmux("display", "-p", "#{cursor_x} #{cursor_y}").split()
         return int(x), int(y)
 
-    def result(self, name, timeout=20):
-        path = os.path.join(self.work, name)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if os.path.exists(path) and os.path.getsize(path) > 0:
-                time.sleep(0.2)
-                with open(path) as f:
-                    return f.read().strip()
-            time.sleep(0.1)
-        raise AssertionError(f"no {name}")
+    def screen(self):
+        """[alternate screen on, cursor shown], each "0" or "1"."""
+        return self.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split()
 
-    def wait_for_line(self, wanted, timeout=10):
+    def result(self, name):
+        """What the wrapper wrote to `name`, stripped, once it is whole: the
+        wrapper writes each file at once, a line, or for left.txt the one
+        key left unread."""
+        path = os.path.join(self.work, name)
+
+        def whole():
+            try:
+                with open(path) as f:
+                    text = f.read()
+            except FileNotFoundError:
+                return None
+            return text if text.endswith("\n") or (name == "left.txt" and text) else None
+
+        return wait_for(whole, DEADLINE_S, f"{name} written").strip()
+
+    def wait_for_text(self, ready, what):
+        """The pane's text once ready(text)."""
+        def text():
+            lines = self.text()
+            return lines if ready(lines) else None
+
+        return wait_for(text, DEADLINE_S, what, seen=self.text)
+
+    def wait_for_line(self, wanted, what):
         """The pane's text once a line satisfies `wanted`."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            text = self.text()
-            if any(wanted(line) for line in text):
-                return text
-            time.sleep(0.1)
-        raise AssertionError(f"no such line in {self.text()}")
+        return self.wait_for_text(lambda text: any(wanted(line) for line in text), what)
+
+    def wait_for_cells(self, ready, what):
+        """The pane's cells once ready(cells)."""
+        def cells():
+            rows = self.cells()
+            return rows if ready(rows) else None
+
+        return wait_for(cells, DEADLINE_S, what, seen=self.text)
+
+    def wait_for_picture(self):
+        """The pane's cells once the logo's bar is drawn: the run has taken
+        the terminal, its keys and signals."""
+        return self.wait_for_cells(bar_columns, "the logo's bar in the pane")
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=10)
@@ -131,6 +159,23 @@ class Pane:
 def bar_columns(rows):
     """Columns of the cells drawn in the bar's colour."""
     return sorted({x for row in rows for x, (_, colour) in enumerate(row) if colour == BAR})
+
+
+def bar_rows(rows):
+    """Rows holding a cell drawn in the bar's colour."""
+    return [y for y, row in enumerate(rows) if any(colour == BAR for _, colour in row)]
+
+
+def bar_centred(rows, columns):
+    """Whether the bar is drawn, centred in a pane `columns` wide."""
+    drawn = bar_columns(rows)
+    return bool(drawn) and abs((drawn[0] + drawn[-1]) / 2 - columns / 2) < 6
+
+
+def stars_outside_the_logo(rows):
+    """Star cells above and below the logo of a 40-row pane."""
+    return sum(1 for y, row in enumerate(rows) if y < 10 or y > 30
+               for ch, _ in row if ch in QUADRANTS)
 
 
 class InTmux(unittest.TestCase):
@@ -143,19 +188,18 @@ class InTmux(unittest.TestCase):
 
     def test_symbols_show_the_picture_and_a_key_ends_with_the_credit_line(self):
         pane = self.start()
-        time.sleep(1.5)
-        rows = pane.cells()
-        logo_rows = [y for y, row in enumerate(rows) if any(c == BAR for _, c in row)]
-        self.assertTrue(logo_rows, "the logo's bar is shown")
+        # The stars stream out of the middle: some time passes before they
+        # reach above and below the logo.
+        rows = pane.wait_for_cells(
+            lambda rows: bar_rows(rows) and stars_outside_the_logo(rows) > 10,
+            "the logo's bar, and stars above and below the logo")
+        logo_rows = bar_rows(rows)
         self.assertTrue(all(12 <= y <= 27 for y in logo_rows), logo_rows)
-        stars = sum(1 for y, row in enumerate(rows) if y < 10 or y > 30
-                    for ch, _ in row if ch in QUADRANTS)
-        self.assertGreater(stars, 10, "stars above and below the logo")
 
         pane.tmux("send-keys", "q")
         self.assertEqual(pane.result("status.txt"), "0")
-        text = pane.text()
-        self.assertEqual(text[0], "Coded by Orvalix")
+        text = pane.wait_for_line(lambda line: line == CREDIT, "the credit line")
+        self.assertEqual(text[0], CREDIT)
         self.assertEqual([line for line in text[1:] if line.strip()], [])
         self.assertEqual(pane.cursor(), (0, 1))
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
@@ -163,39 +207,47 @@ class InTmux(unittest.TestCase):
 
     def test_ctrl_c_is_a_ctrl_break(self):
         pane = self.start()
-        time.sleep(1.0)
+        pane.wait_for_picture()
         pane.tmux("send-keys", "C-c")
         self.assertEqual(pane.result("status.txt"), "255")
-        self.assertEqual(pane.text()[:2], ["Coded by Orvalix", "^C"])
+        text = pane.wait_for_line(lambda line: line == "^C", "^C below the credit line")
+        self.assertEqual(text[:2], [CREDIT, "^C"])
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
 
     def test_a_signal_leaves_the_normal_screen_as_it_was(self):
         pane = self.start()
-        time.sleep(1.0)
+        pane.wait_for_picture()
         shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
         pid = subprocess.run(["pgrep", "-P", shell, "-f", "starfield"], capture_output=True,
                              text=True, timeout=10).stdout.split()[0]
         os.kill(int(pid), signal.SIGTERM)
         self.assertEqual(pane.result("status.txt"), str(128 + signal.SIGTERM))
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
-        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
-                         ["0", "1"], "normal screen, cursor shown")
+        wait_for(lambda: pane.screen() == ["0", "1"], DEADLINE_S,
+                 "the pane back on the normal screen, cursor shown", seen=pane.screen)
         self.assertFalse(any(ch in QUADRANTS for line in pane.text() for ch in line))
 
     def test_a_resized_pane_is_fitted_again(self):
         pane = self.start(120, 40)
-        time.sleep(1.0)
-        wide = bar_columns(pane.cells())
+        wide = bar_columns(pane.wait_for_picture())
         pane.tmux("resize-window", "-x", "60", "-y", "20")
-        time.sleep(1.0)
-        rows = pane.cells()
-        self.assertEqual(len([r for r in rows if r]) <= 20, True)
+        # Until the run draws anew, the pane holds what tmux kept of the wide
+        # picture, whose bar is off the narrow pane's middle.
+        rows = pane.wait_for_cells(lambda rows: bar_centred(rows, 60),
+                                   "the bar centred in the 60 x 20 pane")
         narrow = bar_columns(rows)
-        self.assertTrue(wide and narrow, (wide, narrow))
         # The bar spans 130 of 320 columns: about 40 % of the picture's width.
         self.assertLess(narrow[-1] - narrow[0], (wide[-1] - wide[0]) * 0.7)
         self.assertLess(narrow[-1], 60)
-        self.assertLess(abs((narrow[0] + narrow[-1]) / 2 - 30), 6, "centred")
+        # At 4:3 in cells taken as twice as high as wide, the picture is 20
+        # rows by 53 columns, from column 3: nothing lies either side of it,
+        # and the bar is in its middle rows as it was at 12 to 27 of 40. The
+        # wide picture, or what is left of it, shows elsewhere.
+        picture = range(3, 3 + 53)
+        outside = [(x, y) for y, row in enumerate(rows) for x, (ch, _) in enumerate(row)
+                   if ch != " " and (x not in picture or y >= 20)]
+        self.assertEqual(outside, [], "cells drawn outside the picture fitted to 60 x 20")
+        self.assertTrue(all(6 <= y <= 13 for y in bar_rows(rows)), bar_rows(rows))
         pane.tmux("send-keys", "q")
         self.assertEqual(pane.result("status.txt"), "0")
 
@@ -206,18 +258,16 @@ class InTmux(unittest.TestCase):
         for key, left in cases:
             with self.subTest(key=key):
                 pane = self.start(then=INTERACTIVE_SHELL)
-                time.sleep(1.0)
+                pane.wait_for_picture()
                 pane.tmux("send-keys", key)
                 self.assertEqual(pane.result("status.txt"), "0")
-                pane.wait_for_line(lambda line: line.startswith("$"))
-                time.sleep(0.7)
-                prompt = [line for line in pane.text() if line.startswith("$")]
-                self.assertEqual(prompt, [("$ " + left).rstrip()])
+                pane.wait_for_line(lambda line: line.startswith("$"), "the shell's prompt")
+                prompt = type_after_the_left_key(pane)
+                self.assertEqual(prompt, ["$ " + left + TYPED_AFTER])
                 if left:
                     continue
-                pane.tmux("send-keys", "-l", "echo hello")
                 pane.tmux("send-keys", "Enter")
-                text = pane.wait_for_line(lambda line: line == "hello")
+                text = pane.wait_for_line(lambda line: line == "hello", "hello echoed")
                 self.assertFalse([line for line in text if "not found" in line or "recalled" in line],
                                  text)
 
@@ -226,38 +276,44 @@ class InTmux(unittest.TestCase):
         # job control: nothing can stop starfield, and the kernel discards
         # the stop.
         pane = self.start(120, 40)
-        time.sleep(1.0)
+        pane.wait_for_picture()
         for columns, rows in ((80, 30), (100, 36), (120, 40)):
+            # Paced as a user's Ctrl-Z and resizes come: each the run's to
+            # handle while it goes on, before the next.
             pane.tmux("send-keys", "C-z")
             time.sleep(0.3)
             pane.tmux("resize-window", "-x", str(columns), "-y", str(rows))
             time.sleep(0.3)
-        time.sleep(0.5)
-        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
-                         ["1", "0"], "the graphics screen, cursor hidden")
-        self.assertTrue(bar_columns(pane.cells()), "the picture is drawn")
+        # Drawn anew after the last resize: until then the bar is where it
+        # was in the 100-column pane.
+        rows = pane.wait_for_cells(lambda rows: bar_centred(rows, 120),
+                                   "the bar centred in the 120 x 40 pane")
+        self.assertEqual(pane.screen(), ["1", "0"], "the graphics screen, cursor hidden")
+        self.assertTrue(bar_columns(rows), "the picture is drawn")
         pane.tmux("send-keys", "q")
         self.assertEqual(pane.result("status.txt"), "0")
-        self.assertEqual(pane.text()[0], "Coded by Orvalix")
+        text = pane.wait_for_line(lambda line: line == CREDIT, "the credit line")
+        self.assertEqual(text[0], CREDIT)
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
         self.assertEqual(pane.result("left.txt"), "q")
 
     def test_ctrl_z_under_a_job_control_shell_stops_and_fg_resumes(self):
         pane = self.start(command="PS1='$ ' bash --norc --noprofile -i")
-        pane.wait_for_line(lambda line: line.startswith("$"))
+        pane.wait_for_line(lambda line: line.startswith("$"), "the shell's prompt")
         pane.tmux("send-keys", "-l", f"env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor {STARFIELD}")
         pane.tmux("send-keys", "Enter")
-        time.sleep(1.0)
+        pane.wait_for_picture()
         pane.tmux("send-keys", "C-z")
-        pane.wait_for_line(lambda line: "Stopped" in line)
+        pane.wait_for_line(lambda line: "Stopped" in line, "the shell's Stopped")
         self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "0")
         pane.tmux("send-keys", "-l", "fg")
         pane.tmux("send-keys", "Enter")
-        time.sleep(1.0)
+        # The normal screen never holds the bar: it is the picture drawn again.
+        rows = pane.wait_for_picture()
         self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "1")
-        self.assertTrue(bar_columns(pane.cells()), "the picture is drawn again")
+        self.assertTrue(bar_columns(rows), "the picture is drawn again")
         pane.tmux("send-keys", "-l", "x")
-        text = pane.wait_for_line(lambda line: line == "Coded by Orvalix")
+        text = pane.wait_for_line(lambda line: line == CREDIT, "the credit line")
         self.assertFalse([line for line in text if QUADRANTS & set(line)])
 
     def test_a_dumb_terminal_is_left_alone_with_a_line_on_stderr(self):
@@ -269,25 +325,34 @@ class InTmux(unittest.TestCase):
         self.assertIn("DISPLAY", error)
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
         self.assertEqual([line for line in pane.text() if line.strip()], [], "nothing written")
-        self.assertEqual(pane.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split(),
-                         ["0", "1"])
+        self.assertEqual(pane.screen(), ["0", "1"])
 
     def test_the_colour_question_leaves_nothing_on_the_screen_or_for_the_shell(self):
         # Nothing says more than 16 colours, so starfield asks tmux, which
         # answers only the device attributes.
         pane = self.start(env="COLORTERM= TERM=xterm", then=INTERACTIVE_SHELL)
-        time.sleep(1.5)
-        shown = {ch for line in pane.text() for ch in line}
-        self.assertTrue(shown & QUADRANTS, "the picture is drawn")
+        text = pane.wait_for_text(lambda text: QUADRANTS & {ch for line in text for ch in line},
+                                  "the picture drawn")
+        shown = {ch for line in text for ch in line}
         self.assertLessEqual(shown, QUADRANTS | {" "}, "nothing but the picture")
         pane.tmux("send-keys", "q")
         self.assertEqual(pane.result("status.txt"), "0")
         with open(os.path.join(pane.work, "stderr.txt")) as f:
             self.assertEqual(f.read(), "")
-        pane.wait_for_line(lambda line: line.startswith("$"))
-        time.sleep(0.7)
+        pane.wait_for_line(lambda line: line.startswith("$"), "the shell's prompt")
+        type_after_the_left_key(pane)
         self.assertEqual([line for line in pane.text() if line.strip()],
-                         ["Coded by Orvalix", "$ q"])
+                         [CREDIT, "$ q" + TYPED_AFTER])
+
+
+def type_after_the_left_key(pane):
+    """The lines of the shell's prompt once TYPED_AFTER shows there: the shell
+    has then read all that was typed before it, the key left by the run
+    included."""
+    pane.tmux("send-keys", "-l", TYPED_AFTER)
+    text = pane.wait_for_line(lambda line: line.startswith("$") and line.endswith(TYPED_AFTER),
+                              "the typing after the run at the shell's prompt")
+    return [line for line in text if line.startswith("$")]
 
 
 COLOUR_QUERY_END = b"\x1b[c"
@@ -361,11 +426,15 @@ class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
         term = FakeTerminal()
         self.addCleanup(term.end)
         asked_at = term.wait_for_question()
+        # An answer that comes late is the case under test: time passes.
         time.sleep(delay_s)
         for piece in answers:
             term.type(typed + piece)
             typed = b""
+            # The pieces arrive apart, as a connection cut them.
             time.sleep(0.02)
+        # A second of the run after the answers: long enough for an answer
+        # taken as a key to end it, as the test's "the run goes on" requires.
         term.read(1.0)
         return term, term.output[asked_at:]
 
@@ -422,25 +491,35 @@ class InXterm(unittest.TestCase):
         self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
         window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
                          "xterm").split()[0]
-        time.sleep(2.5)
-        shot = screenshot(self.display, window)
-        width, height, _ = shot
 
-        def pixel(x, y):
-            return screen_pixel(shot, x, y)
+        def logo_and_stars():
+            """The screenshot, its size and the bar's bounds, once it shows
+            the logo's bar and, streamed out from the middle, stars above
+            and below the logo."""
+            shot = screenshot(self.display, window)
+            width, height, _ = shot
 
-        bar = [(x, y) for y in range(height) for x in range(width)
-               if all(abs(a - b) <= 6 for a, b in zip(pixel(x, y), BAR))]
-        self.assertGreater(len(bar), 200, "the logo's bar is shown")
+            def pixel(x, y):
+                return screen_pixel(shot, x, y)
+
+            bar = [(x, y) for y in range(height) for x in range(width)
+                   if all(abs(a - b) <= 6 for a, b in zip(pixel(x, y), BAR))]
+            if len(bar) <= 200:
+                return None
+            top, bottom = min(y for _, y in bar), max(y for _, y in bar)
+            stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+                        if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
+                        and pixel(x, y)[2] >= pixel(x, y)[0])
+            return (width, height, bar) if stars > 20 else None
+
+        width, height, bar = wait_for(logo_and_stars, DEADLINE_S,
+                                      "the logo's bar, and stars above and below the logo",
+                                      interval_s=0.2)
         left, right = min(x for x, _ in bar), max(x for x, _ in bar)
         top, bottom = min(y for _, y in bar), max(y for _, y in bar)
         self.assertLess(abs((left + right) / 2 - width / 2), width * 0.1, "centred across")
         self.assertLess(top, height * 0.6)
         self.assertGreater(bottom, height * 0.3)
-        stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
-                    if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
-                    and pixel(x, y)[2] >= pixel(x, y)[0])
-        self.assertGreater(stars, 20, "stars above and below the logo")
 
     def test_asked_xterm_gives_the_colours_that_nothing_else_names(self):
         # TERM=xterm and no COLORTERM name only 16 colours; xterm says it
@@ -454,12 +533,16 @@ class InXterm(unittest.TestCase):
         self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
         window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
                          "xterm").split()[0]
-        time.sleep(2.5)
-        shot = screenshot(self.display, window)
-        width, height, _ = shot
-        bar = [(x, y) for y in range(0, height, 2) for x in range(0, width, 2)
-               if all(abs(a - b) <= 6 for a, b in zip(screen_pixel(shot, x, y), BAR))]
-        self.assertGreater(len(bar), 50, "the logo's bar in its own colour")
+
+        def bar_pixels():
+            shot = screenshot(self.display, window)
+            width, height, _ = shot
+            return sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+                       if all(abs(a - b) <= 6 for a, b in zip(screen_pixel(shot, x, y), BAR)))
+
+        # Drawn in 16 colours, the bar would never show in its own.
+        wait_for(lambda: bar_pixels() > 50, DEADLINE_S, "the logo's bar in its own colour",
+                 interval_s=0.2, seen=bar_pixels)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,23 @@
+"""Waiting in the end-to-end tests: for what a test needs to see, not for a
+fixed time, so that a loaded machine only makes them slower, never wrong."""
+import time
+
+# Long enough for a run under the sanitizers on a busy machine; a test that
+# passes never waits it out.
+DEADLINE_S = 20.0
+
+
+def wait_for(condition, deadline_s, what, interval_s=0.05, seen=None):
+    """condition()'s first true value. condition is asked at least once, and
+    again after every interval_s until deadline_s seconds have passed; then
+    an AssertionError names `what` was awaited, with seen()'s value (what
+    was there instead) when `seen` is given."""
+    deadline = time.monotonic() + deadline_s
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            instead = f"; instead: {seen()!r}" if seen else ""
+            raise AssertionError(f"not within {deadline_s} s: {what}{instead}")
+        time.sleep(interval_s)
