@@ -51,7 +51,7 @@ class Package(unittest.TestCase):
                      "Section: games"]:
             self.assertIn(line, fields.splitlines())
         depends = [line for line in fields.splitlines() if line.startswith("Depends:")][0]
-        for library in ["libsdl2-2.0-0", "libpng16-16", "libcgif0", "libsixel1", "libc6"]:
+        for library in ["libsdl2-2.0-0", "libpng16-16", "libcgif0", "libc6"]:
             self.assertIn(library, depends, "worked out from the binaries")
         files = {line.split()[-1].lstrip(".") for line in run("dpkg-deb", "-c", self.deb)
                  .stdout.splitlines() if not line.endswith("/")}

@@ -425,13 +425,15 @@ TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         // Sixel colours are percentages: within 2 of the 8-bit level. Each
-        // source pixel is looked at in the middle of its block.
+        // source pixel is looked at in the middle of its block; one the
+        // image leaves unpainted shows the screen cleared to black.
         auto expect_colour_at = [&](int x, int y, std::vector<int> expected) {
             const int image_x = (2 * x + 1) * width / (2 * WIDTH);
             const int image_y = (2 * y + 1) * height / (2 * HEIGHT);
             const int index = pixels[image_y * width + image_x];
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(palette[index * 3 + k], expected[k], 2) << x << ", " << y;
+                EXPECT_NEAR(index < colours ? palette[index * 3 + k] : 0, expected[k], 2)
+                    << x << ", " << y;
         };
         expect_colour_at(100, 60, {255, 255, 255});
         expect_colour_at(319, 199, {170, 0, 0});
@@ -443,6 +445,66 @@ TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
         std::free(palette);
         EXPECT_EQ(paint(*painter, frame), "");
     }
+}
+
+// The next frame goes over the one shown: a star that moved is put out
+// where it was, a palette change repaints what it touches, and a new size
+// clears the screen before the image.
+TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
+    const CellGrid grid{80, 30, 6, 13};  // 480 x 360 from the top left
+    auto painter = desktop::make_sixel_painter();
+    painter->resize(grid);
+    Frame frame;
+    frame.set(100, 60, 15);
+    ASSERT_TRUE(paint(*painter, frame).starts_with("\033[0;40m\033[2J"));
+    frame.set(100, 60, 0);
+    frame.set(120, 80, 15);
+
+    // Per image, the colour each source pixel shows in the middle of its
+    // block, or nothing where the image leaves the screen as it was.
+    auto decode = [](const std::string& out) {
+        std::string sixel = out.substr(out.find("\033P"));
+        unsigned char* pixels = nullptr;
+        unsigned char* palette = nullptr;
+        int width = 0, height = 0, colours = 0;
+        EXPECT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()),
+                                   static_cast<int>(sixel.size()), &pixels, &width, &height,
+                                   &palette, &colours, nullptr),
+                  SIXEL_OK);
+        std::map<std::pair<int, int>, std::vector<int>> shown;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x) {
+                const int image_x = (2 * x + 1) * width / (2 * WIDTH);
+                const int image_y = (2 * y + 1) * height / (2 * HEIGHT);
+                const int index = pixels[image_y * width + image_x];
+                if (index >= colours) continue;
+                shown[{x, y}] = {palette[3 * index], palette[3 * index + 1],
+                                 palette[3 * index + 2]};
+            }
+        std::free(pixels);
+        std::free(palette);
+        return shown;
+    };
+    const std::string moved = paint(*painter, frame);
+    EXPECT_FALSE(moved.starts_with("\033[0;40m")) << "drawn over, not cleared";
+    auto shown = decode(moved);
+    EXPECT_EQ(shown.size(), 2u) << "the star where it is and black where it was";
+    EXPECT_EQ(shown[std::pair(100, 60)], (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(shown[std::pair(120, 80)], (std::vector<int>{255, 255, 255}));
+
+    frame.dac[0] = {0, 0, 42};
+    shown = decode(paint(*painter, frame));
+    EXPECT_EQ(shown.size(), static_cast<size_t>(WIDTH * HEIGHT)) << "black turned blue";
+    EXPECT_NEAR(shown[std::pair(100, 60)][2], 170, 2);
+    frame.dac[0] = {0, 0, 0};
+    shown = decode(paint(*painter, frame));
+    EXPECT_EQ(shown.size(), static_cast<size_t>(WIDTH * HEIGHT)) << "blue turned black";
+    EXPECT_EQ(shown[std::pair(100, 60)], (std::vector<int>{0, 0, 0}));
+
+    painter->resize(grid);
+    const std::string again = paint(*painter, frame);
+    EXPECT_TRUE(again.starts_with("\033[0;40m\033[2J"));
+    EXPECT_EQ(decode(again).size(), 1u) << "on a cleared screen only the star";
 }
 
 namespace {

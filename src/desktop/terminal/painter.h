@@ -78,8 +78,9 @@ std::unique_ptr<Painter> make_symbol_painter(ColourDepth depth, Glyphs glyphs = 
 // The kitty graphics protocol: the frame as an indexed PNG, placed over the
 // picture's cells under one image id, which each frame replaces.
 std::unique_ptr<Painter> make_kitty_painter();
-// Sixel, through libsixel with the DAC as a fixed palette (no quantising),
-// the frame drawn at fit_sixel's size, nearest neighbour.
+// Sixel, encoded by the program itself (sixel_encoder.h) straight from the
+// indices, the frame drawn at fit_sixel's size, nearest neighbour, over the
+// frame shown before.
 std::unique_ptr<Painter> make_sixel_painter();
 
 // The painter the settings ask for; where it cannot start, the symbols, with

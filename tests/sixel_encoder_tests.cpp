@@ -1,0 +1,329 @@
+// Our sixel encoder read back by libsixel's decoder, as a terminal would
+// show it: each image drawn over what the one before left on the screen.
+#include <gtest/gtest.h>
+#include <sixel.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cell_output.h"
+#include "machine.h"
+#include "painter.h"
+#include "program.h"
+#include "sixel_encoder.h"
+
+using desktop::IndexedFrame;
+using desktop::SixelEncoder;
+using desktop::SixelScale;
+
+namespace {
+
+constexpr int WIDTH = 320, HEIGHT = 200;
+// libsixel's decoder leaves the pixels no sixel paints at this index.
+constexpr int UNPAINTED = 255;
+
+struct Frame {
+    std::vector<uint8_t> window = std::vector<uint8_t>(WIDTH * HEIGHT, 0);
+    pc::DacPalette dac{};
+    IndexedFrame indexed() const { return {window.data(), &dac}; }
+    uint32_t rgb(int x, int y) const {
+        return desktop::rgb_of(dac[window[static_cast<size_t>(y * WIDTH + x)]]);
+    }
+};
+
+// The demo's frames `wanted` (counted from 1), from one run at a fixed clock.
+std::map<uint32_t, Frame> demo_frames(const std::set<uint32_t>& wanted) {
+    std::map<uint32_t, Frame> frames;
+    pc::Machine& m = pc::machine();
+    m.reset();
+    m.fixed_clock = TimeOfDay{21, 45, 30, 0};
+    const uint32_t last = *wanted.rbegin();
+    pc::run_demo(m, [&](const pc::Machine& mm) {
+        if (wanted.contains(mm.frames_drawn)) {
+            Frame& f = frames[mm.frames_drawn];
+            std::memcpy(f.window.data(), mm.video_memory, f.window.size());
+            f.dac = mm.dac;
+        }
+        return mm.frames_drawn < last;
+    });
+    m.reset();
+    return frames;
+}
+
+// Nearest neighbour, as the painter enlarges.
+SixelScale scale_to(int width, int height) {
+    SixelScale scale;
+    for (int x = 0; x < width; ++x) scale.source_column.push_back(x * WIDTH / width);
+    for (int y = 0; y < height; ++y) scale.source_row.push_back(y * HEIGHT / height);
+    return scale;
+}
+
+bool near(uint32_t a, uint32_t b) {
+    // Sixel colours are percentages: within 2 of each 8-bit level, which
+    // still tells apart any two DAC levels (4 apart at least).
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 2)
+            return false;
+    return true;
+}
+
+std::string hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb);
+    return text;
+}
+
+// A terminal's pixels under the image, black to begin with (the painter
+// clears the screen first).
+class Screen {
+  public:
+    explicit Screen(const SixelScale& scale)
+        : width_(static_cast<int>(scale.source_column.size())),
+          height_(static_cast<int>(scale.source_row.size())),
+          pixels_(static_cast<size_t>(width_ * height_), 0) {}
+
+    // Draws one image over what is shown; returns the number of pixels it
+    // painted.
+    int show(std::string sixel) {
+        unsigned char* indices = nullptr;
+        unsigned char* palette = nullptr;
+        int width = 0, height = 0, colours = 0;
+        EXPECT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()),
+                                   static_cast<int>(sixel.size()), &indices, &width, &height,
+                                   &palette, &colours, nullptr),
+                  SIXEL_OK);
+        EXPECT_EQ(width, width_);
+        EXPECT_EQ(height, height_);
+        const bool last_register_used = sixel.find("#255;2;") != std::string::npos;
+        int painted = 0;
+        for (int i = 0; i < std::min(width * height, width_ * height_); ++i) {
+            const int index = indices[i];
+            if (index == UNPAINTED && !last_register_used) continue;
+            ++painted;
+            pixels_[static_cast<size_t>(i)] = uint32_t{palette[3 * index]} << 16 |
+                                              uint32_t{palette[3 * index + 1]} << 8 |
+                                              palette[3 * index + 2];
+        }
+        std::free(indices);
+        std::free(palette);
+        return painted;
+    }
+
+    uint32_t at(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
+
+  private:
+    int width_, height_;
+    std::vector<uint32_t> pixels_;
+};
+
+// Pixels of the screen that differ from `frame` enlarged by `scale`, with
+// the first of them described in `first`.
+int differences(const Screen& screen, const Frame& frame, const SixelScale& scale,
+                std::string& first) {
+    int count = 0;
+    for (size_t y = 0; y < scale.source_row.size(); ++y)
+        for (size_t x = 0; x < scale.source_column.size(); ++x) {
+            const uint32_t expected = frame.rgb(scale.source_column[x], scale.source_row[y]);
+            const uint32_t shown = screen.at(static_cast<int>(x), static_cast<int>(y));
+            if (near(shown, expected)) continue;
+            if (count++ == 0)
+                first = "at (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex(shown) +
+                        " instead of " + hex(expected);
+        }
+    return count;
+}
+
+// Pixels of the enlarged frame that are lit in `frame` or in `beneath`.
+int lit_in_either(const Frame& frame, const Frame* beneath, const SixelScale& scale) {
+    int count = 0;
+    for (int source_y : scale.source_row)
+        for (int source_x : scale.source_column)
+            if (frame.rgb(source_x, source_y) != 0 ||
+                (beneath != nullptr && beneath->rgb(source_x, source_y) != 0))
+                ++count;
+    return count;
+}
+
+// The colour registers an image defines.
+std::set<int> defined_registers(const std::string& sixel) {
+    std::set<int> registers;
+    for (size_t at = sixel.find('#'); at != std::string::npos; at = sixel.find('#', at + 1)) {
+        size_t end = at + 1;
+        while (end < sixel.size() && std::isdigit(static_cast<unsigned char>(sixel[end]))) ++end;
+        if (sixel.compare(end, 3, ";2;") == 0)
+            registers.insert(std::stoi(sixel.substr(at + 1, end - at - 1)));
+    }
+    return registers;
+}
+
+}  // namespace
+
+// A run of the demo's frames, each encoded over the one before, at the
+// sizes the painter uses: the screen shows exactly each frame enlarged, and
+// only lit pixels and the black over what was lit are painted.
+TEST(SixelEncoder, EachFrameShowsExactlyOverTheOneBefore) {
+    std::map<uint32_t, Frame> demo = demo_frames({1, 2, 499, 500});
+    // A palette change with the window as it was: index 0 lit, and the
+    // brightest index black, then back.
+    Frame recoloured = demo[500];
+    recoloured.dac[0] = {0, 0, 20};
+    recoloured.dac[15] = {0, 0, 0};
+    for (size_t i = 1; i < 15; ++i) recoloured.dac[i] = {recoloured.dac[i].blue, 0, 10};
+    struct Step {
+        const char* what;
+        const Frame* frame;
+    };
+    const Step steps[] = {{"the first frame", &demo[1]},
+                          {"the second", &demo[2]},
+                          {"a jump to frame 499", &demo[499]},
+                          {"steady: frame 500", &demo[500]},
+                          {"the same frame again", &demo[500]},
+                          {"its palette changed", &recoloured},
+                          {"and back", &demo[500]}};
+
+    struct Case {
+        const char* what;
+        int width, height;
+    };
+    const desktop::SixelFit wide = desktop::fit_sixel({160, 50, 8, 16});
+    const Case cases[] = {{"1 x 1", 320, 200},
+                          {"3 x 3", 960, 600},
+                          {"160 x 50 cells of 8 x 16", wide.width_px, wide.height_px},
+                          {"uneven", 502, 377}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SixelScale scale = scale_to(c.width, c.height);
+        SixelEncoder encoder;
+        Screen screen(scale);
+        const Frame* beneath = nullptr;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            const IndexedFrame under = beneath != nullptr ? beneath->indexed() : IndexedFrame{};
+            std::string out;
+            encoder.encode(step.frame->indexed(), beneath != nullptr ? &under : nullptr, scale,
+                           out);
+            EXPECT_TRUE(out.starts_with("\033P0;1;0q\"1;1;")) << "unpainted pixels kept as shown";
+            EXPECT_TRUE(out.ends_with("\033\\"));
+            EXPECT_EQ(screen.show(out), lit_in_either(*step.frame, beneath, scale))
+                << "painted: the lit pixels and the black over what was lit";
+            std::string first;
+            EXPECT_EQ(differences(screen, *step.frame, scale, first), 0) << first;
+            beneath = step.frame;
+        }
+    }
+}
+
+// All 256 indices in use, each its own colour, black among them, over a
+// lit screen so that every pixel is painted: every register is used.
+TEST(SixelEncoder, AFrameOfAllTwoHundredFiftySixColours) {
+    Frame frame;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            frame.window[static_cast<size_t>(y * WIDTH + x)] =
+                static_cast<uint8_t>(x / 5 + y / 25 * 64);
+    for (int i = 0; i < 256; ++i)
+        frame.dac[static_cast<size_t>(i)] = {static_cast<uint8_t>(i / 16 * 4),
+                                             static_cast<uint8_t>(i % 16 * 4),
+                                             static_cast<uint8_t>(63 - i / 4)};
+    frame.dac[0] = {0, 0, 0};
+    Frame lit;
+    std::fill(lit.window.begin(), lit.window.end(), 1);
+    lit.dac[1] = {63, 63, 63};
+
+    for (const SixelScale& scale : {scale_to(320, 200), scale_to(502, 377)}) {
+        SCOPED_TRACE(scale.source_column.size());
+        SixelEncoder encoder;
+        const IndexedFrame under = lit.indexed();
+        std::string out;
+        encoder.encode(frame.indexed(), &under, scale, out);
+        EXPECT_EQ(defined_registers(out).size(), 256u);
+        Screen screen(scale);
+        EXPECT_EQ(screen.show(out),
+                  static_cast<int>(scale.source_column.size() * scale.source_row.size()));
+        std::string first;
+        EXPECT_EQ(differences(screen, frame, scale, first), 0) << first;
+    }
+}
+
+// A terminal with 16 registers: the demo's own frames fit exactly; a
+// palette of 40 colours keeps black and its 15 commonest lit colours, and
+// shows each other colour as the nearest of those, never black.
+TEST(SixelEncoder, SixteenRegistersAtMost) {
+    Frame demo = demo_frames({500})[500];
+    Frame many = demo;
+    for (int i = 0; i < 40; ++i)
+        many.dac[static_cast<size_t>(i + 1)] = {static_cast<uint8_t>(20 + i),
+                                                static_cast<uint8_t>(63 - i), 30};
+    // Bands of the 40 colours, more pixels to lower indices.
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < 120; ++x)
+            many.window[static_cast<size_t>(y * WIDTH + x)] = static_cast<uint8_t>(1 + x * x / 360);
+
+    const SixelScale scale = scale_to(502, 377);
+    struct Case {
+        const char* what;
+        const Frame* frame;
+        bool exact;
+    };
+    const Case cases[] = {{"the demo's frame", &demo, true}, {"40 colours", &many, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SixelEncoder encoder(desktop::SIXEL_MIN_COLOUR_REGISTERS);
+        std::string out;
+        encoder.encode(c.frame->indexed(), nullptr, scale, out);
+        const std::set<int> registers = defined_registers(out);
+        EXPECT_LE(registers.size(), 16u);
+        EXPECT_LT(*registers.rbegin(), 16);
+        Screen screen(scale);
+        screen.show(out);
+        std::string first;
+        const int differing = differences(screen, *c.frame, scale, first);
+        if (c.exact) {
+            EXPECT_EQ(differing, 0) << first;
+            continue;
+        }
+        EXPECT_GT(differing, 0);
+        // The commonest lit colours, by source pixels.
+        std::map<uint32_t, int> pixels_of_colour;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                if (c.frame->rgb(x, y) != 0) ++pixels_of_colour[c.frame->rgb(x, y)];
+        std::vector<std::pair<int, uint32_t>> by_pixels;
+        for (auto [rgb, pixels] : pixels_of_colour) by_pixels.push_back({-pixels, rgb});
+        std::sort(by_pixels.begin(), by_pixels.end());
+        ASSERT_GT(by_pixels.size(), 16u);
+        std::set<uint32_t> kept;
+        for (size_t k = 0; k < 15; ++k) kept.insert(by_pixels[k].second);
+        const auto distance = [](uint32_t a, uint32_t b) {
+            int sum = 0;
+            for (int shift : {16, 8, 0}) {
+                const int d =
+                    static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+                sum += d * d;
+            }
+            return sum;
+        };
+        int wrong = 0;
+        for (size_t y = 0; y < scale.source_row.size(); ++y)
+            for (size_t x = 0; x < scale.source_column.size(); ++x) {
+                const uint32_t expected = c.frame->rgb(scale.source_column[x], scale.source_row[y]);
+                const uint32_t shown = screen.at(static_cast<int>(x), static_cast<int>(y));
+                uint32_t nearest = 0;
+                if (expected != 0 && !kept.contains(expected)) {
+                    for (uint32_t k : kept)
+                        if (nearest == 0 || distance(k, expected) < distance(nearest, expected))
+                            nearest = k;
+                } else {
+                    nearest = expected;
+                }
+                if (!near(shown, nearest) && wrong++ == 0)
+                    ADD_FAILURE() << "at (" << x << ", " << y << "): " << hex(shown) << " for "
+                                  << hex(expected) << ", whose nearest kept is " << hex(nearest);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
