@@ -77,8 +77,7 @@ std::string hex(uint32_t rgb) {
     return text;
 }
 
-// A terminal's pixels under the image, black to begin with (the painter
-// clears the screen first).
+// A terminal's pixels where the image is shown.
 class Screen {
   public:
     explicit Screen(const SixelScale& scale)
@@ -86,8 +85,9 @@ class Screen {
           height_(static_cast<int>(scale.source_row.size())),
           pixels_(static_cast<size_t>(width_ * height_), 0) {}
 
-    // Draws one image over what is shown; returns the number of pixels it
-    // painted.
+    // Draws one image over what is shown, which it covers whole: the pixels
+    // it leaves unpainted show its background, black. Returns the number of
+    // pixels it painted.
     int show(std::string sixel) {
         unsigned char* indices = nullptr;
         unsigned char* palette = nullptr;
@@ -102,7 +102,10 @@ class Screen {
         int painted = 0;
         for (int i = 0; i < std::min(width * height, width_ * height_); ++i) {
             const int index = indices[i];
-            if (index == UNPAINTED && !last_register_used) continue;
+            if (index == UNPAINTED && !last_register_used) {
+                pixels_[static_cast<size_t>(i)] = 0;
+                continue;
+            }
             ++painted;
             pixels_[static_cast<size_t>(i)] = uint32_t{palette[3 * index]} << 16 |
                                               uint32_t{palette[3 * index + 1]} << 8 |
@@ -137,14 +140,12 @@ int differences(const Screen& screen, const Frame& frame, const SixelScale& scal
     return count;
 }
 
-// Pixels of the enlarged frame that are lit in `frame` or in `beneath`.
-int lit_in_either(const Frame& frame, const Frame* beneath, const SixelScale& scale) {
+// Pixels of the enlarged frame that are lit.
+int lit(const Frame& frame, const SixelScale& scale) {
     int count = 0;
     for (int source_y : scale.source_row)
         for (int source_x : scale.source_column)
-            if (frame.rgb(source_x, source_y) != 0 ||
-                (beneath != nullptr && beneath->rgb(source_x, source_y) != 0))
-                ++count;
+            if (frame.rgb(source_x, source_y) != 0) ++count;
     return count;
 }
 
@@ -162,9 +163,9 @@ std::set<int> defined_registers(const std::string& sixel) {
 
 }  // namespace
 
-// A run of the demo's frames, each encoded over the one before, at the
-// sizes the painter uses: the screen shows exactly each frame enlarged, and
-// only lit pixels and the black over what was lit are painted.
+// A run of the demo's frames, each shown over the one before, at the sizes
+// the painter uses: the screen shows exactly each frame enlarged, and only
+// lit pixels are painted, black being the image's background.
 TEST(SixelEncoder, EachFrameShowsExactlyOverTheOneBefore) {
     std::map<uint32_t, Frame> demo = demo_frames({1, 2, 499, 500});
     // A palette change with the window as it was: index 0 lit, and the
@@ -199,26 +200,23 @@ TEST(SixelEncoder, EachFrameShowsExactlyOverTheOneBefore) {
         const SixelScale scale = scale_to(c.width, c.height);
         SixelEncoder encoder;
         Screen screen(scale);
-        const Frame* beneath = nullptr;
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
-            const IndexedFrame under = beneath != nullptr ? beneath->indexed() : IndexedFrame{};
             std::string out;
-            encoder.encode(step.frame->indexed(), beneath != nullptr ? &under : nullptr, scale,
-                           out);
-            EXPECT_TRUE(out.starts_with("\033P0;1;0q\"1;1;")) << "unpainted pixels kept as shown";
+            encoder.encode(step.frame->indexed(), scale, out);
+            EXPECT_TRUE(out.starts_with("\033P0;0;0q\"1;1;")) << "an opaque image";
+            EXPECT_NE(out.find("#0;2;0;0;0"), std::string::npos) << "its background black";
             EXPECT_TRUE(out.ends_with("\033\\"));
-            EXPECT_EQ(screen.show(out), lit_in_either(*step.frame, beneath, scale))
-                << "painted: the lit pixels and the black over what was lit";
+            EXPECT_EQ(screen.show(out), lit(*step.frame, scale)) << "painted: the lit pixels";
             std::string first;
             EXPECT_EQ(differences(screen, *step.frame, scale, first), 0) << first;
-            beneath = step.frame;
         }
     }
 }
 
-// All 256 indices in use, each its own colour, black among them, over a
-// lit screen so that every pixel is painted: every register is used.
+// All 256 indices in use, black among them, the last two alike: black and
+// 254 lit colours take a register each. (The decoder shows unpainted pixels
+// as index 255, so the last register stays free to tell them apart.)
 TEST(SixelEncoder, AFrameOfAllTwoHundredFiftySixColours) {
     Frame frame;
     for (int y = 0; y < HEIGHT; ++y)
@@ -230,20 +228,16 @@ TEST(SixelEncoder, AFrameOfAllTwoHundredFiftySixColours) {
                                              static_cast<uint8_t>(i % 16 * 4),
                                              static_cast<uint8_t>(63 - i / 4)};
     frame.dac[0] = {0, 0, 0};
-    Frame lit;
-    std::fill(lit.window.begin(), lit.window.end(), 1);
-    lit.dac[1] = {63, 63, 63};
+    frame.dac[255] = frame.dac[254];
 
     for (const SixelScale& scale : {scale_to(320, 200), scale_to(502, 377)}) {
         SCOPED_TRACE(scale.source_column.size());
         SixelEncoder encoder;
-        const IndexedFrame under = lit.indexed();
         std::string out;
-        encoder.encode(frame.indexed(), &under, scale, out);
-        EXPECT_EQ(defined_registers(out).size(), 256u);
+        encoder.encode(frame.indexed(), scale, out);
+        EXPECT_EQ(defined_registers(out).size(), 255u);
         Screen screen(scale);
-        EXPECT_EQ(screen.show(out),
-                  static_cast<int>(scale.source_column.size() * scale.source_row.size()));
+        EXPECT_EQ(screen.show(out), lit(frame, scale));
         std::string first;
         EXPECT_EQ(differences(screen, frame, scale, first), 0) << first;
     }
@@ -274,7 +268,7 @@ TEST(SixelEncoder, SixteenRegistersAtMost) {
         SCOPED_TRACE(c.what);
         SixelEncoder encoder(desktop::SIXEL_MIN_COLOUR_REGISTERS);
         std::string out;
-        encoder.encode(c.frame->indexed(), nullptr, scale, out);
+        encoder.encode(c.frame->indexed(), scale, out);
         const std::set<int> registers = defined_registers(out);
         EXPECT_LE(registers.size(), 16u);
         EXPECT_LT(*registers.rbegin(), 16);

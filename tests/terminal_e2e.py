@@ -521,6 +521,21 @@ class InXterm(unittest.TestCase):
         self.assertLess(top, height * 0.6)
         self.assertGreater(bottom, height * 0.3)
 
+        # Each image covers the one before it: no star is left behind. Time
+        # passing is the point here, so that stars would pile up where old
+        # images were drawn again (as they did along the top band).
+        time.sleep(4)
+        shot = screenshot(self.display, window)
+
+        def lit_in_row(y):
+            return sum(1 for x in range(width) if sum(screen_pixel(shot, x, y)) > 60)
+
+        # The logo, 38 of the picture's 200 rows, ends with its bar.
+        logo_top = bottom - height // 4
+        rows = [y for y in range(height) if y < logo_top or y > bottom + 20]
+        busiest = max(rows, key=lit_in_row)
+        self.assertLess(lit_in_row(busiest), 60, f"stars piled up along row {busiest}")
+
     def test_asked_xterm_gives_the_colours_that_nothing_else_names(self):
         # TERM=xterm and no COLORTERM name only 16 colours; xterm says it
         # has more, and the logo's bar is drawn in its own colour.

@@ -447,9 +447,9 @@ TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
     }
 }
 
-// The next frame goes over the one shown: a star that moved is put out
-// where it was, a palette change repaints what it touches, and a new size
-// clears the screen before the image.
+// The next frame covers the one shown whole, black its background: a star
+// that moved is gone from where it was, a palette change shows, and a new
+// size clears the screen before the image.
 TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
     const CellGrid grid{80, 30, 6, 13};  // 480 x 360 from the top left
     auto painter = desktop::make_sixel_painter();
@@ -461,7 +461,7 @@ TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
     frame.set(120, 80, 15);
 
     // Per image, the colour each source pixel shows in the middle of its
-    // block, or nothing where the image leaves the screen as it was.
+    // block, or nothing where the image leaves it to its black background.
     auto decode = [](const std::string& out) {
         std::string sixel = out.substr(out.find("\033P"));
         unsigned char* pixels = nullptr;
@@ -487,9 +487,10 @@ TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
     };
     const std::string moved = paint(*painter, frame);
     EXPECT_FALSE(moved.starts_with("\033[0;40m")) << "drawn over, not cleared";
+    EXPECT_NE(moved.find("\033P0;0;0q"), std::string::npos) << "an opaque image";
     auto shown = decode(moved);
-    EXPECT_EQ(shown.size(), 2u) << "the star where it is and black where it was";
-    EXPECT_EQ(shown[std::pair(100, 60)], (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(shown.size(), 1u) << "the star where it is, the rest background";
+    EXPECT_EQ(shown.count(std::pair(100, 60)), 0u);
     EXPECT_EQ(shown[std::pair(120, 80)], (std::vector<int>{255, 255, 255}));
 
     frame.dac[0] = {0, 0, 42};
@@ -498,8 +499,7 @@ TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
     EXPECT_NEAR(shown[std::pair(100, 60)][2], 170, 2);
     frame.dac[0] = {0, 0, 0};
     shown = decode(paint(*painter, frame));
-    EXPECT_EQ(shown.size(), static_cast<size_t>(WIDTH * HEIGHT)) << "blue turned black";
-    EXPECT_EQ(shown[std::pair(100, 60)], (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(shown.size(), 1u) << "blue turned black, the background";
 
     painter->resize(grid);
     const std::string again = paint(*painter, frame);

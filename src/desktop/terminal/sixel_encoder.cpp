@@ -56,8 +56,9 @@ void SixelEncoder::assign_registers(const IndexedFrame& frame) {
     for (int i = 0; i < vga::SCREEN_WIDTH * vga::SCREEN_HEIGHT; ++i)
         ++pixels_of_index[frame.window[i]];
 
-    // The frame's distinct colours, black first, then the commonest first,
-    // so that a budget too small for all keeps what covers the most.
+    // The frame's distinct lit colours, the commonest first, so that a
+    // budget too small for all keeps what covers the most. Black is the
+    // image's background, register 0, and never painted.
     struct Colour {
         uint32_t rgb;
         int pixels;
@@ -68,6 +69,10 @@ void SixelEncoder::assign_registers(const IndexedFrame& frame) {
     for (int index = 0; index < 256; ++index) {
         if (pixels_of_index[static_cast<size_t>(index)] == 0) continue;
         const uint32_t rgb = rgb_of((*frame.dac)[static_cast<size_t>(index)]);
+        if (rgb == 0) {
+            register_of_index_[static_cast<size_t>(index)] = BLACK;
+            continue;
+        }
         auto same = std::find_if(colours.begin(), colours.end(),
                                  [rgb](const Colour& c) { return c.rgb == rgb; });
         if (same == colours.end()) same = colours.insert(colours.end(), Colour{rgb, 0});
@@ -77,36 +82,31 @@ void SixelEncoder::assign_registers(const IndexedFrame& frame) {
     std::vector<int> order(colours.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&colours](int a, int b) {
-        const Colour &ca = colours[static_cast<size_t>(a)], &cb = colours[static_cast<size_t>(b)];
-        if ((ca.rgb == 0) != (cb.rgb == 0)) return ca.rgb == 0;
-        return ca.pixels > cb.pixels;
+        return colours[static_cast<size_t>(a)].pixels > colours[static_cast<size_t>(b)].pixels;
     });
-    const size_t kept = std::min(order.size(), static_cast<size_t>(colour_registers_));
+    const size_t kept = std::min(order.size(), static_cast<size_t>(colour_registers_ - 1));
     for (size_t r = 0; r < kept; ++r) {
         Colour& c = colours[static_cast<size_t>(order[r])];
-        c.reg = static_cast<int>(r);
-        register_rgb_[r] = c.rgb;
+        c.reg = static_cast<int>(r + 1);
+        register_rgb_[r + 1] = c.rgb;
     }
     for (size_t r = kept; r < order.size(); ++r) {
         Colour& c = colours[static_cast<size_t>(order[r])];
         int best = -1;
         for (size_t k = 0; k < kept; ++k) {
             const Colour& candidate = colours[static_cast<size_t>(order[k])];
-            if (candidate.rgb == 0) continue;
             if (best < 0 || squared_distance(c.rgb, candidate.rgb) <
                                 squared_distance(c.rgb, register_rgb_[static_cast<size_t>(best)]))
                 best = candidate.reg;
         }
         c.reg = best;
     }
-    // Black is register 0 when the frame has black; without it, black is
-    // never painted.
-    black_register_ = 0;
     for (int index = 0; index < 256; ++index) {
-        if (pixels_of_index[static_cast<size_t>(index)] == 0) continue;
+        if (pixels_of_index[static_cast<size_t>(index)] == 0 ||
+            register_of_index_[static_cast<size_t>(index)] == BLACK)
+            continue;
         const Colour& c = colours[static_cast<size_t>(colour_of_index[static_cast<size_t>(index)])];
-        register_of_index_[static_cast<size_t>(index)] =
-            c.rgb == 0 ? BLACK : static_cast<uint16_t>(c.reg);
+        register_of_index_[static_cast<size_t>(index)] = static_cast<uint16_t>(c.reg);
     }
 }
 
@@ -125,8 +125,7 @@ void SixelEncoder::select_register(int reg, std::string& out) {
     }
 }
 
-void SixelEncoder::encode(const IndexedFrame& frame, const IndexedFrame* beneath,
-                          const SixelScale& scale, std::string& out) {
+void SixelEncoder::encode(const IndexedFrame& frame, const SixelScale& scale, std::string& out) {
     const int width = static_cast<int>(scale.source_column.size());
     const int height = static_cast<int>(scale.source_row.size());
 
@@ -145,36 +144,31 @@ void SixelEncoder::encode(const IndexedFrame& frame, const IndexedFrame* beneath
     const size_t sixels_size = static_cast<size_t>(colour_registers_) * run_source_.size();
     if (sixels_.size() != sixels_size) sixels_.assign(sixels_size, 0);
 
+    register_of_index_.fill(0);
     assign_registers(frame);
-    if (beneath != nullptr)
-        for (size_t index = 0; index < 256; ++index)
-            lit_beneath_[index] = rgb_of((*beneath->dac)[index]) != 0;
     defined_.fill(false);
 
-    // P2 = 1: pixels the image leaves unpainted keep what the screen shows.
-    // The screen under the image is black where the frame shown before was
-    // (the painter clears to black before a first frame), so black is
-    // painted only over pixels that were lit: a star that moved is put out,
-    // and the rest of the black, most of the picture, costs nothing. A
-    // terminal that draws the new image over the old one shows the old one's
-    // black there; one that replaces the old image shows the cleared cells.
-    // Black painted as the background (P2 = 0) instead would cost no bytes
-    // either, but terminals disagree on that background's colour (a colour
-    // register or the cell's), and fill it before the pixels, which flickers.
-    out += "\033P0;1;0q\"1;1;";
+    // P2 = 0: the pixels the image leaves unpainted are its background,
+    // register 0, defined here as black; so black, most of the picture,
+    // costs nothing, and each image covers the one before it whole. That
+    // matters: a terminal that keeps images as objects (xterm) stacks one
+    // whose background is see-through over the others, and draws the old
+    // ones again, with registers the newer ones changed.
+    out += "\033P0;0;0q\"1;1;";
     append_number(out, width);
     out += ';';
     append_number(out, height);
+    out += "#0;2;0;0;0";
+    defined_[0] = true;
 
     int pending_bands = 0;
-    for (int top = 0; top < height; top += SIXEL_ROWS) {
-        encode_band(top, frame, beneath, scale, out, pending_bands);
-    }
+    for (int top = 0; top < height; top += SIXEL_ROWS)
+        encode_band(top, frame, scale, out, pending_bands);
     out += "\033\\";
 }
 
-void SixelEncoder::encode_band(int top, const IndexedFrame& frame, const IndexedFrame* beneath,
-                               const SixelScale& scale, std::string& out, int& pending_bands) {
+void SixelEncoder::encode_band(int top, const IndexedFrame& frame, const SixelScale& scale,
+                               std::string& out, int& pending_bands) {
     const int runs = static_cast<int>(run_source_.size());
     const int rows = std::min(SIXEL_ROWS, static_cast<int>(scale.source_row.size()) - top);
     band_registers_.clear();
@@ -186,15 +180,10 @@ void SixelEncoder::encode_band(int top, const IndexedFrame& frame, const Indexed
         for (; k < rows && scale.source_row[static_cast<size_t>(top + k)] == source_y; ++k)
             mask |= 1 << k;
         const uint8_t* row = frame.window + source_y * vga::SCREEN_WIDTH;
-        const uint8_t* below =
-            beneath != nullptr ? beneath->window + source_y * vga::SCREEN_WIDTH : nullptr;
         for (int i = 0; i < runs; ++i) {
             const int source_x = run_source_[static_cast<size_t>(i)];
-            int reg = register_of_index_[row[source_x]];
-            if (reg == BLACK) {
-                if (below == nullptr || !lit_beneath_[below[source_x]]) continue;
-                reg = black_register_;
-            }
+            const int reg = register_of_index_[row[source_x]];
+            if (reg == BLACK) continue;
             const size_t r = static_cast<size_t>(reg);
             if (first_run_[r] < 0) {
                 band_registers_.push_back(reg);

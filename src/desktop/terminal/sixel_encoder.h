@@ -1,7 +1,7 @@
 // The PC's frame as a sixel image, encoded straight from the 320 x 200
 // indices: nearest-neighbour enlargement read from two tables, per band only
-// the colours in it, runs as repeats, and black left to the screen beneath
-// wherever that is black already.
+// the colours in it, runs as repeats, and black the image's background,
+// never painted.
 #pragma once
 
 #include <array>
@@ -34,36 +34,30 @@ constexpr int SIXEL_MAX_COLOUR_REGISTERS = 256;
 class SixelEncoder {
   public:
     // `colour_registers`: how many registers the image may define, clamped
-    // to 2..256. A frame with more distinct colours than that keeps the
-    // commonest (black always among them) and shows each other colour as
-    // the nearest colour kept that is not black, so nothing lit turns black.
+    // to 2..256, register 0 being black, the background. A frame with more
+    // distinct lit colours than the others keeps the commonest and shows
+    // each other colour as the nearest kept, so nothing lit turns black.
     explicit SixelEncoder(int colour_registers = SIXEL_MAX_COLOUR_REGISTERS);
 
     // Appends to `out` one whole sixel image (from the DCS to its ST) of
-    // `frame` at `scale`'s size. Unpainted pixels keep what the screen shows
-    // there, so black is painted only where `beneath` (the frame the screen
-    // shows under the image, at the same scale and place) is not black;
-    // `beneath` is null where the screen under the image is black.
-    void encode(const IndexedFrame& frame, const IndexedFrame* beneath, const SixelScale& scale,
-                std::string& out);
+    // `frame` at `scale`'s size, opaque: it covers whatever was under it.
+    void encode(const IndexedFrame& frame, const SixelScale& scale, std::string& out);
 
   private:
     // Each index's register, or BLACK for a black one.
     void assign_registers(const IndexedFrame& frame);
     // One band of six rows, after the '-'s of the empty bands before it
     // (`pending_bands`, which it updates).
-    void encode_band(int top, const IndexedFrame& frame, const IndexedFrame* beneath,
-                     const SixelScale& scale, std::string& out, int& pending_bands);
+    void encode_band(int top, const IndexedFrame& frame, const SixelScale& scale, std::string& out,
+                     int& pending_bands);
     void select_register(int reg, std::string& out);
 
     static constexpr uint16_t BLACK = 0xFFFF;
 
     int colour_registers_;
     std::array<uint16_t, 256> register_of_index_{};
-    std::array<bool, 256> lit_beneath_{};
     std::array<uint32_t, SIXEL_MAX_COLOUR_REGISTERS> register_rgb_{};
     std::array<bool, SIXEL_MAX_COLOUR_REGISTERS> defined_{};
-    int black_register_ = 0;
 
     // The image's columns as runs of one source column: its source column
     // and how many image columns it covers.

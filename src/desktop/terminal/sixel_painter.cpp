@@ -39,12 +39,8 @@ class SixelPainter final : public Painter {
         if (!shown_.changed(window, dac)) return;
         if (shown_.nothing_shown()) out += CLEAR_IN_BLACK;
         move_to(out, fit_.cells.row, fit_.cells.column);
-        // The image goes over the one shown, at the same place and size, or
-        // over the black of a cleared screen.
-        const IndexedFrame beneath{shown_.shown_window(), &shown_dac_};
-        encoder_.encode({window, &dac}, shown_.nothing_shown() ? nullptr : &beneath, scale_, out);
+        encoder_.encode({window, &dac}, scale_, out);
         shown_.commit(window, dac);
-        shown_dac_ = dac;
     }
 
   private:
@@ -52,7 +48,6 @@ class SixelPainter final : public Painter {
     SixelFit fit_;
     SixelScale scale_;
     front_end::FrameTracker shown_;
-    pc::DacPalette shown_dac_{};
 };
 
 }  // namespace
