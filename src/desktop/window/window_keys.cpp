@@ -30,4 +30,13 @@ uint16_t keystroke_for(const SDL_Keysym& key) {
 
 // An SDL window as the machine's screen; the terminal it was started from,
 // if any, stays the text screen.
+bool is_key_press(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN && !event.key.repeat && !is_modifier(event.key.keysym.sym);
+}
+
+bool asks_redraw(const SDL_Event& event) {
+    return event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
 }  // namespace desktop

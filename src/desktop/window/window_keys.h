@@ -1,4 +1,5 @@
-// The window's keys as the PC's keyboard takes them.
+// The window's keys as the PC's keyboard takes them, and the events that
+// every wait on the window reads alike.
 #pragma once
 
 #include <SDL.h>
@@ -15,5 +16,10 @@ bool is_modifier(SDL_Keycode key);
 // waits matters to the demo; being odd, the word is never zero, which is
 // Ctrl-Break's.
 uint16_t keystroke_for(const SDL_Keysym& key);
+
+// A key pressed, not repeated and not a modifier alone.
+bool is_key_press(const SDL_Event& event);
+// The window uncovered or resized: all of it must be drawn again.
+bool asks_redraw(const SDL_Event& event);
 
 }  // namespace desktop

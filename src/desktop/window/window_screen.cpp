@@ -225,7 +225,7 @@ bool WindowScreen::take_input(pc::Machine& m) {
             case SDL_KEYDOWN: {
                 const SDL_Keysym& key = event.key.keysym;
                 const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
-                if (event.key.repeat || is_modifier(key.sym)) break;
+                if (!is_key_press(event)) break;
                 if (enter && (key.mod & KMOD_ALT)) {
                     toggle_fullscreen();
                 } else if ((key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL) &&
@@ -236,16 +236,13 @@ bool WindowScreen::take_input(pc::Machine& m) {
                 }
                 break;
             }
-            case SDL_WINDOWEVENT:
+            default:
                 // A new size gets a new surface; either way all of it is
                 // drawn again.
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (asks_redraw(event)) {
                     forget_shown();
                     redraw = true;
                 }
-                break;
-            default:
                 break;
         }
     }
@@ -275,23 +272,11 @@ void WindowScreen::program_ended(const pc::Machine& m) {
         wait(static_cast<int>((wake_s - now) * 1000) + 1, false);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            switch (event.type) {
-                case SDL_QUIT:
-                case SDL_MOUSEBUTTONDOWN:
-                    done = true;
-                    break;
-                case SDL_KEYDOWN:
-                    if (!event.key.repeat && !is_modifier(event.key.keysym.sym)) done = true;
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        forget_shown();
-                        redraw = true;
-                    }
-                    break;
-                default:
-                    break;
+            if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN || is_key_press(event))
+                done = true;
+            if (asks_redraw(event)) {
+                forget_shown();
+                redraw = true;
             }
         }
         if (now_s() >= blink_s) {
