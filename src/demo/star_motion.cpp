@@ -11,7 +11,7 @@ static_assert(star_colour(FAR_LIMIT_Z) == STAR_COLOUR_MAX);
 // The erase below takes logo pixels as well as star dots.
 static_assert(sizeof logo_art::LEGEND - 2 <= STAR_COLOUR_MAX, "a logo index above the erasable");
 
-// The six stages of a step. Inline into the frame's loop: this is where a
+// The six stages of a step. Inline into the one loop below: this is where a
 // frame's time goes.
 inline void step(int i) {
     Star& star = star_field.stars[i];
@@ -45,10 +45,15 @@ inline void step(int i) {
     star_field.speeds[i] = speed_at(star_field.speed_factors[i], star.z);
 }
 
+// Stars first..end - 1 in order. The one place that steps stars, so that
+// the step is inlined here alone: a build made for size calls a step it has
+// twice, and the call and its register saves cost a 386 a fifth of the step.
+[[gnu::noinline]] void step_stars(int first, int end) {
+    for (int i = first; i < end; ++i) step(i);
+}
+
 }  // namespace
 
-void step_star(int i) { step(i); }
+void step_star(int i) { step_stars(i, i + 1); }
 
-void move_stars() {
-    for (int i = 0; i < STAR_COUNT; ++i) step(i);
-}
+void move_stars() { step_stars(0, STAR_COUNT); }
