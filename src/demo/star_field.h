@@ -42,14 +42,18 @@ struct ScreenPosition {
 };
 
 // n / 200 rounded to the nearest integer, halves away from zero, for
-// |n| <= 1,200,000. Rounding away from zero is floor((n + 100) / 200) for
-// n >= 0 and floor((n + 99) / 200) for n < 0; the division is done on a
-// value made positive by a whole number of 200s, which is cheaper than a
-// signed one.
-constexpr int32_t BIAS_STEPS = 6000;
+// |n| <= 1,200,000. Worked as n times 2^38 / 200, plus a half, over 2^38,
+// with 2^38 / 200 rounded up: that rounding adds 56 n / 2^38 / 200, under
+// 1 / 1,000 of a step in this range, too little to carry any other value
+// over a whole number, but it lifts a positive half over one and keeps a
+// negative half under, which is rounding away from zero with no test of the
+// sign. One multiplication and two shifts, signed, on every target.
+constexpr int64_t TIMES_2_POW_38_OVER_200 = (int64_t{1} << 38) / 200 + 1;
 constexpr int32_t divide_by_200_rounded(int32_t n) {
-    const int32_t half_up = n + 100 - (n < 0 ? 1 : 0) + BIAS_STEPS * 200;
-    return static_cast<int32_t>(static_cast<uint32_t>(half_up) / 200u) - BIAS_STEPS;
+    // The top 32 bits of the product (arithmetic shifts: floors), then the
+    // half (2^37) and the remaining 2^6.
+    const auto top = static_cast<int32_t>(n * TIMES_2_POW_38_OVER_200 >> 32);
+    return (top + 32) >> 6;
 }
 
 // Where a star with offsets x, y (-50..49) stands at depth factor d
