@@ -92,5 +92,6 @@ void seed_star_field();
 
 // Called by the star pass only: erases star i's dot at its present position
 // (whatever the byte holds), then gives it new x, y and a z in 200..299 from
-// three draws, and keeps its new position. Its speed stays.
-void respawn_star(int i);
+// three draws, that z moved on by `advance` (at most 665), and keeps its new
+// position. Its speed stays.
+void respawn_star(int i, uint16_t advance = 0);

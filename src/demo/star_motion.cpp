@@ -30,9 +30,7 @@ inline void step(int i) {
     if (!on_frame(after)) {
         // Left the frame: back near the middle, nothing drawn, and on by the
         // old speed from there (z at most 964, so never past the far limit).
-        respawn_star(i);
-        star.z = static_cast<int16_t>(star.z + speed);
-        refresh_star(i);
+        respawn_star(i, static_cast<uint16_t>(speed));
     } else {
         const uint16_t offset = window_offset(after);
         if (window_read(offset) == 0) window_write(offset, star_colour(star.z));
