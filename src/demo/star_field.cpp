@@ -26,6 +26,8 @@ void refresh_star(int i) {
     const Star& star = star_field.stars[i];
     star_field.positions[i] = position_offset(project(star.x, star.y, star.z));
     star_field.speed_factors[i] = speed_factor(star.x, star.y);
+    star_field.scaled_xs[i] = scaled_offset(star.x);
+    star_field.scaled_ys[i] = scaled_offset(star.y);
 }
 
 void respawn_star(int i, uint16_t advance) {

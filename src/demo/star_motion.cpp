@@ -25,16 +25,19 @@ inline void step(int i) {
         if (window_read(before) <= STAR_COLOUR_MAX) window_write(before, 0);
     }
 
-    const auto d = static_cast<int16_t>(star.z + speed);
-    const ScreenPosition after = project(star.x, star.y, d);
+    // Plain ints: z + speed is at most 20,665, so nothing wraps.
+    const int z = star.z;
+    const int d = z + speed;
+    const ScreenPosition after =
+        project_scaled(star_field.scaled_xs[i], star_field.scaled_ys[i], d);
     if (!on_frame(after)) {
         // Left the frame: back near the middle, nothing drawn, and on by the
         // old speed from there (z at most 964, so never past the far limit).
         respawn_star(i, static_cast<uint16_t>(speed));
     } else {
         const uint16_t offset = window_offset(after);
-        if (window_read(offset) == 0) window_write(offset, star_colour(star.z));
-        star.z = d;
+        if (window_read(offset) == 0) window_write(offset, star_colour(z));
+        star.z = static_cast<int16_t>(d);
         star_field.positions[i] = offset;
         // Past the far limit: the dot just drawn goes with the respawn.
         if (star.z > FAR_LIMIT_Z) respawn_star(i);
