@@ -48,7 +48,8 @@ inline void step(int i) {
 
 // Stars first..end - 1 in order. The one place that steps stars, so that
 // the step is inlined here alone: a build made for size calls a step it has
-// twice, and the call and its register saves cost a 386 a fifth of the step.
+// twice, and the call and its register saves cost a 386 a sixth of the
+// frame. Never inlined itself, or the step would have two callers again.
 [[gnu::noinline]] void step_stars(int first, int end) {
     for (int i = first; i < end; ++i) step(i);
 }
