@@ -19,8 +19,11 @@ constexpr uint8_t STAR_COLOUR_MAX = 31;
 // Colour index of a star drawn at depth z (200..20000): 7 at 200..299, one
 // more every 150, never above STAR_COLOUR_MAX.
 constexpr uint8_t star_colour(int z) {
-    const unsigned colour = static_cast<unsigned>(z) / 150 + 6;
-    return static_cast<uint8_t>(colour > STAR_COLOUR_MAX ? STAR_COLOUR_MAX : colour);
+    // The cap is tested on z, before the division: nearly every dot drawn
+    // is nearer than that, and for them the test is all the cap costs.
+    constexpr int BRIGHTEST_FROM_Z = (STAR_COLOUR_MAX - 6) * 150;
+    return static_cast<uint8_t>(z >= BRIGHTEST_FROM_Z ? STAR_COLOUR_MAX
+                                                      : static_cast<unsigned>(z) / 150 + 6);
 }
 
 // The offset part of a star's speed, fixed until it is respawned: 5 near

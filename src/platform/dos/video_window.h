@@ -24,7 +24,12 @@ inline void window_write(uint16_t offset, uint8_t value) {
     asm volatile("movb %1, %%fs:(%0)" : : "r"(uint32_t{offset}), "q"(value) : "memory");
 }
 
+// By double words, then the last count % 4 bytes: a 386 moves four bytes in
+// about the time of one, and the logo's rows are copied every frame.
 inline void copy_to_window(uint16_t offset, const uint8_t* source, uint16_t count) {
-    uint32_t di = offset, si = reinterpret_cast<uint32_t>(source), cx = count;
-    asm volatile(WINDOW_STRING_OPERATION("rep movsb") : "+D"(di), "+S"(si), "+c"(cx) : : "memory");
+    uint32_t di = offset, si = reinterpret_cast<uint32_t>(source), cx = count / 4u;
+    asm volatile(WINDOW_STRING_OPERATION("rep movsl\n\tmovw %3, %%cx\n\trep movsb")
+                 : "+D"(di), "+S"(si), "+c"(cx)
+                 : "ri"(static_cast<uint16_t>(count % 4u))
+                 : "memory");
 }
