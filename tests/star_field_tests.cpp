@@ -15,6 +15,28 @@ TEST(Project, RoundsHalvesAwayFromZero) {
     for (const Case& c : cases) EXPECT_EQ(divide_by_200_rounded(c.n), c.expected) << "n = " << c.n;
 }
 
+// Every offset at every depth a step can reach, against plain arithmetic:
+// the product over 200, rounded to the nearest, halves away from zero.
+TEST(Project, EveryOffsetAtEveryDepthAgreesWithPlainRounding) {
+    const auto rounded = [](int32_t n) {
+        const int32_t magnitude = (n < 0 ? -n : n) * 2 + 200;  // twice |n| / 200 + 1/2
+        const int32_t q = magnitude / 400;
+        return n < 0 ? -q : q;
+    };
+    int wrong = 0;
+    for (int16_t offset = -50; offset <= 49; ++offset)
+        for (int32_t d = 200; d <= 20665; ++d) {
+            const ScreenPosition p = project(offset, offset, static_cast<int16_t>(d));
+            const int32_t expected = rounded(offset * d);
+            if ((p.column != expected + CENTRE_COLUMN || p.row != expected + CENTRE_ROW) &&
+                wrong++ < 5)
+                ADD_FAILURE() << "offset " << offset << ", depth " << d << ": column " << p.column
+                              << ", row " << p.row << ", not " << expected + CENTRE_COLUMN << ", "
+                              << expected + CENTRE_ROW;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(Project, FrameEdges) {
     struct Case {
         int16_t x, y, d, column, row;
