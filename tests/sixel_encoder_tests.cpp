@@ -1,7 +1,6 @@
 // Our sixel encoder read back by libsixel's decoder, as a terminal would
 // show it: each image drawn over what the one before left on the screen.
 #include <gtest/gtest.h>
-#include <sixel.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "machine.h"
 #include "painter.h"
 #include "program.h"
+#include "sixel_decoder.h"
 #include "sixel_encoder.h"
 
 using desktop::IndexedFrame;
@@ -88,31 +88,24 @@ class Screen {
     // Draws one image over what is shown, which it covers whole: the pixels
     // it leaves unpainted show its background, black. Returns the number of
     // pixels it painted.
-    int show(std::string sixel) {
-        unsigned char* indices = nullptr;
-        unsigned char* palette = nullptr;
-        int width = 0, height = 0, colours = 0;
-        EXPECT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()),
-                                   static_cast<int>(sixel.size()), &indices, &width, &height,
-                                   &palette, &colours, nullptr),
-                  SIXEL_OK);
-        EXPECT_EQ(width, width_);
-        EXPECT_EQ(height, height_);
+    int show(const std::string& sixel) {
+        const DecodedSixel image = decode_sixel(sixel);
+        EXPECT_TRUE(image.ok);
+        EXPECT_EQ(image.width, width_);
+        EXPECT_EQ(image.height, height_);
         const bool last_register_used = sixel.find("#255;2;") != std::string::npos;
         int painted = 0;
-        for (int i = 0; i < std::min(width * height, width_ * height_); ++i) {
-            const int index = indices[i];
+        for (int i = 0; i < std::min(image.width * image.height, width_ * height_); ++i) {
+            const size_t index = image.indices[static_cast<size_t>(i)];
             if (index == UNPAINTED && !last_register_used) {
                 pixels_[static_cast<size_t>(i)] = 0;
                 continue;
             }
             ++painted;
-            pixels_[static_cast<size_t>(i)] = uint32_t{palette[3 * index]} << 16 |
-                                              uint32_t{palette[3 * index + 1]} << 8 |
-                                              palette[3 * index + 2];
+            pixels_[static_cast<size_t>(i)] = uint32_t{image.palette[3 * index]} << 16 |
+                                              uint32_t{image.palette[3 * index + 1]} << 8 |
+                                              image.palette[3 * index + 2];
         }
-        std::free(indices);
-        std::free(palette);
         return painted;
     }
 

@@ -2,7 +2,6 @@
 // as written, the kitty frame's PNG and the sixel image decoded.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sixel.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +17,7 @@
 #include "palette.h"
 #include "program.h"
 #include "rgb.h"
+#include "sixel_decoder.h"
 
 using desktop::CellGrid;
 using desktop::CellRect;
@@ -413,15 +413,9 @@ TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
         const size_t start = out.find("\033P");
         ASSERT_NE(start, std::string::npos);
         EXPECT_TRUE(out.substr(0, start).ends_with(c.cursor)) << out.substr(0, start);
-        std::string sixel = out.substr(start);
-
-        unsigned char* pixels = nullptr;
-        unsigned char* palette = nullptr;
-        int width = 0, height = 0, colours = 0;
-        ASSERT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()),
-                                   static_cast<int>(sixel.size()), &pixels, &width, &height,
-                                   &palette, &colours, nullptr),
-                  SIXEL_OK);
+        const DecodedSixel image = decode_sixel(out.substr(start));
+        ASSERT_TRUE(image.ok);
+        const int width = image.width, height = image.height, colours = image.colours();
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
         // Sixel colours are percentages: within 2 of the 8-bit level. Each
@@ -430,9 +424,10 @@ TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
         auto expect_colour_at = [&](int x, int y, std::vector<int> expected) {
             const int image_x = (2 * x + 1) * width / (2 * WIDTH);
             const int image_y = (2 * y + 1) * height / (2 * HEIGHT);
-            const int index = pixels[image_y * width + image_x];
+            const int index = image.indices[static_cast<size_t>(image_y * width + image_x)];
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(index < colours ? palette[index * 3 + k] : 0, expected[k], 2)
+                EXPECT_NEAR(index < colours ? image.palette[static_cast<size_t>(index * 3 + k)] : 0,
+                            expected[k], 2)
                     << x << ", " << y;
         };
         expect_colour_at(100, 60, {255, 255, 255});
@@ -441,8 +436,6 @@ TEST(TerminalPicture, SixelImageIsTheWindowAtItsFittedSize) {
         expect_colour_at(50, 50, {0, 0, 0});
         expect_colour_at(101, 60, {0, 0, 0});
         EXPECT_LE(colours, 4) << "only the colours in use";
-        std::free(pixels);
-        std::free(palette);
         EXPECT_EQ(paint(*painter, frame), "");
     }
 }
@@ -463,26 +456,19 @@ TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
     // Per image, the colour each source pixel shows in the middle of its
     // block, or nothing where the image leaves it to its black background.
     auto decode = [](const std::string& out) {
-        std::string sixel = out.substr(out.find("\033P"));
-        unsigned char* pixels = nullptr;
-        unsigned char* palette = nullptr;
-        int width = 0, height = 0, colours = 0;
-        EXPECT_EQ(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixel.data()),
-                                   static_cast<int>(sixel.size()), &pixels, &width, &height,
-                                   &palette, &colours, nullptr),
-                  SIXEL_OK);
+        const DecodedSixel image = decode_sixel(out.substr(out.find("\033P")));
+        EXPECT_TRUE(image.ok);
         std::map<std::pair<int, int>, std::vector<int>> shown;
         for (int y = 0; y < HEIGHT; ++y)
             for (int x = 0; x < WIDTH; ++x) {
-                const int image_x = (2 * x + 1) * width / (2 * WIDTH);
-                const int image_y = (2 * y + 1) * height / (2 * HEIGHT);
-                const int index = pixels[image_y * width + image_x];
-                if (index >= colours) continue;
-                shown[{x, y}] = {palette[3 * index], palette[3 * index + 1],
-                                 palette[3 * index + 2]};
+                const int image_x = (2 * x + 1) * image.width / (2 * WIDTH);
+                const int image_y = (2 * y + 1) * image.height / (2 * HEIGHT);
+                const size_t index =
+                    image.indices[static_cast<size_t>(image_y * image.width + image_x)];
+                if (static_cast<int>(index) >= image.colours()) continue;
+                shown[{x, y}] = {image.palette[3 * index], image.palette[3 * index + 1],
+                                 image.palette[3 * index + 2]};
             }
-        std::free(pixels);
-        std::free(palette);
         return shown;
     };
     const std::string moved = paint(*painter, frame);
