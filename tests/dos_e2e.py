@@ -190,6 +190,30 @@ class InDosBox(unittest.TestCase):
                 self.assertTrue(dos[65536:] == raw[65536:], "the DAC differs")
 
 
+class WithoutAVga(unittest.TestCase):
+    """On a PC whose display adapter has no mode 13h, one line and status 1,
+    and nothing touched: the mode, Ctrl-Break's vector, the waiting key."""
+
+    def test_needs_a_vga(self):
+        for machine in ("ega", "hercules"):
+            with self.subTest(machine=machine):
+                run = InDosBox()
+                run.PROFILE = {"machine": machine, "cputype": "auto"}
+                run.setUp()
+                try:
+                    run.run_batch("DUMPSCR BEFORE.TXT", "PUTKEY", "STARFLD", *STATUS_LINES,
+                                  "DUMPSCR AFTER.TXT")
+                    self.assertEqual(run.status(), "other")
+                    before, after = run.dump("BEFORE.TXT"), run.dump()
+                    self.assertEqual(sum(row.count("Needs a VGA") for row in after.text), 1,
+                                     after.text)
+                    self.assertEqual(after.mode, before.mode)
+                    self.assertEqual(after.ctrl_break_vector, before.ctrl_break_vector)
+                    self.assertTrue(after.key_waiting, "the key stays for the next program")
+                finally:
+                    run.doCleanups()
+
+
 class InDosBoxStrict(InDosBox):
     """The same checks on a stricter VGA and CPU."""
     PROFILE = STRICT

@@ -42,7 +42,29 @@ _start:
     sub %dx, %ax
     cmp $0x1000, %ax
     jb not_enough_memory
-    jmp cpu_checked
+
+    # A VGA (or an MCGA, which has mode 13h and the DAC too), as the video
+    # BIOS's display combination (service 1Ah) names it: on an EGA, a CGA or
+    # a Hercules card, mode 13h would draw into memory that nothing shows.
+    # Some BIOSes change BP in video services.
+    push %bp
+    mov $0x1A00, %ax
+    int $0x10
+    pop %bp
+    cmp $0x1A, %al
+    jne not_vga
+    cmp $0x07, %bl      # VGA, monochrome display
+    je cpu_checked
+    cmp $0x08, %bl      # VGA, colour display
+    je cpu_checked
+    cmp $0x0B, %bl      # MCGA, monochrome display
+    je cpu_checked
+    cmp $0x0C, %bl      # MCGA, colour display
+    je cpu_checked
+not_vga:
+    mov $needs_vga, %dx
+    mov $needs_vga_end - needs_vga, %cx
+    jmp refuse
 
 not_386:
     mov $needs_386, %dx
@@ -66,6 +88,9 @@ needs_386_end:
 needs_memory:
     .ascii "Not enough memory: 64 KiB needed\r\n"
 needs_memory_end:
+needs_vga:
+    .ascii "Needs a VGA\r\n"
+needs_vga_end:
 
     .section .start, "ax"
     .globl cpu_checked
