@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -699,16 +698,30 @@ TEST_F(CaptureTool, ALongRunShowsItsProgressOnATerminalOnly) {
         {"--text " + full, 1,
          "starfield-capture: cannot write '" + full + "': No space left on device"},
     };
-    const std::regex progress("\rstarfield-capture: frame ([0-9]+) of " + std::to_string(frames) +
-                              ", [0-9.]+ frames/s, [0-9]+ s left\x1b\\[K");
+    // A progress line: "frame F of N, R frames/s, T s left", then erase to
+    // the line's end. Its frame, or 0 for anything else.
+    const auto progress_frame = [frames](const std::string& line) -> uint64_t {
+        unsigned long long frame = 0, total = 0, left = 0;
+        double rate = 0;
+        int end = 0;
+        if (std::sscanf(line.c_str(),
+                        "starfield-capture: frame %llu of %llu, %lf frames/s, %llu s left%n",
+                        &frame, &total, &rate, &left, &end) != 4 ||
+            total != frames ||
+            line.compare(static_cast<size_t>(end), std::string::npos, "\x1b[K") != 0)
+            return 0;
+        return frame;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         const ToolResult r = run_on_terminal(run_args + c.output);
         EXPECT_EQ(r.status, c.status) << r.err;
         uint64_t lines = 0, last_frame = 0;
-        for (std::sregex_iterator line(r.err.begin(), r.err.end(), progress), end; line != end;
-             ++line) {
-            const uint64_t frame = std::stoull((*line)[1]);
+        for (size_t at = r.err.find('\r'); at != std::string::npos;) {
+            const size_t next = r.err.find('\r', at + 1);
+            const uint64_t frame = progress_frame(r.err.substr(at + 1, next - at - 1));
+            at = next;
+            if (frame == 0) continue;
             EXPECT_GT(frame, last_frame);
             EXPECT_LE(frame, frames);
             last_frame = frame;
