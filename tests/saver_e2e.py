@@ -9,6 +9,7 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -216,6 +217,100 @@ class Saver(unittest.TestCase):
                 self.assertEqual(hack.wait(), expected)
                 self.assertEqual(len(hack.stderr.splitlines()), 1, hack.stderr)
                 self.assertEqual(hack.terminal_output(), b"")
+
+
+class OpenXvfb(Xvfb):
+    """An X server that lets any local user in (-ac), as XScreenSaver runs
+    hacks as the user who runs it, and runs none as root."""
+
+    def __init__(self, size="1024x600"):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-ac", "-screen", "0", size + "x24", "-nolisten", "tcp"],
+            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([r], [], [], 10)
+            if not ready:
+                raise RuntimeError("Xvfb did not start")
+            number += os.read(r, 16)
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+
+
+@unittest.skipUnless(shutil.which("xscreensaver"), "XScreenSaver is not installed")
+class WithXScreenSaver(unittest.TestCase):
+    """Debian's XScreenSaver, set to run starfield, blanks the screen with it."""
+
+    def setUp(self):
+        self.x = OpenXvfb()
+        self.addCleanup(self.x.stop)
+        # A home and a copy of the program that an unprivileged user reaches.
+        self.dir = tempfile.mkdtemp(prefix="starfield-saver-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        os.chmod(self.dir, 0o755)
+        self.program = os.path.join(self.dir, "starfield")
+        shutil.copy(STARFIELD, self.program)
+        os.chmod(self.program, 0o755)
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home)
+        with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
+            settings.write("mode: one\nselected: 0\nsplash: False\nlock: False\n"
+                           "timeout: 0:30:00\nfade: False\nunfade: False\n"
+                           f"programs: \\\n  {self.program} --root \\n\\\n\n")
+        # XScreenSaver launches no hack as root.
+        self.as_user = ["runuser", "-u", "nobody", "--"] if os.geteuid() == 0 else []
+        if self.as_user:
+            shutil.chown(self.home, "nobody")
+            shutil.chown(os.path.join(self.home, ".xscreensaver"), "nobody")
+        self.log = open(os.path.join(self.dir, "xscreensaver.log"), "w+")
+        self.addCleanup(self.log.close)
+        self.daemon = subprocess.Popen(
+            self.as_user + ["env", f"HOME={self.home}", f"DISPLAY={self.x.display}",
+                            "xscreensaver", "--no-splash", "--verbose"],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        self.addCleanup(self.stop_daemon)
+
+    def stop_daemon(self):
+        self.command("-exit", check=False)
+        try:
+            self.daemon.wait(10)
+        except subprocess.TimeoutExpired:
+            self.daemon.kill()
+            self.daemon.wait()
+
+    def command(self, *args, check=True):
+        return subprocess.run(
+            self.as_user + ["env", f"HOME={self.home}", f"DISPLAY={self.x.display}",
+                            "xscreensaver-command", *args],
+            capture_output=True, text=True, timeout=10, check=check)
+
+    def hack_running(self):
+        return subprocess.run(["pgrep", "-f", self.program], capture_output=True).returncode == 0
+
+    def test_blanks_the_screen_with_the_star_field_at_4_3(self):
+        wait_for(lambda: self.command("-time", check=False).returncode == 0, DEADLINE_S,
+                 "XScreenSaver answering")
+        self.command("-activate")
+
+        def shown():
+            shot = screenshot(self.x.display, "root")
+            return shot if picture_shown(shot) else None
+
+        def log():
+            self.log.seek(0)
+            return self.log.read()[-2000:]
+
+        shot = wait_for(shown, DEADLINE_S, "the star field on the screen", seen=log)
+        self.assertEqual(shot[:2], (1024, 600))
+        left, top, width, height = fit_picture(1024, 600)
+        for x in (0, left - 1, left + width, 1023):
+            for y in range(0, 600, 20):
+                self.assertTrue(close_to(pixel(shot, x, y), (0, 0, 0), 0), (x, y))
+        # Back to the desktop: XScreenSaver stops the hack.
+        self.command("-deactivate")
+        wait_for(lambda: not self.hack_running(), DEADLINE_S, "the hack stopped", seen=log)
 
 
 if __name__ == "__main__":
