@@ -1,6 +1,7 @@
 #include "machine_loop.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include "frame_scheduler.h"
@@ -68,6 +69,41 @@ int run_machine(Screen& screen, const Settings& settings) {
                      seconds, m.frames_drawn / seconds);
     }
     return status ? *status : 128 + signals::terminating_signal();
+}
+
+int run_saver(Screen& screen, const Settings& settings) {
+    pc::Machine& m = pc::machine();
+    FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
+    bool interrupted = false;
+    const auto frame_end = [&](pc::Machine& machine) {
+        const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
+        bool show = decision.show;
+        for (;;) {
+            if (screen.take_input(machine)) show = true;
+            // The keys are the saver's, which ends it its own way.
+            if (machine.key_available()) machine.flush_keyboard();
+            if (show) screen.show(machine);
+            show = false;
+            if (signals::terminating_signal() || screen.gone()) return false;
+            if (signals::take_interrupt()) {
+                interrupted = true;
+                return false;
+            }
+            const double left_s = decision.resume_at - now_s();
+            const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
+            if (wait_ms == 0) return machine.frames_drawn < SAVER_FRAMES_PER_RUN;
+            screen.wait(wait_ms, false);
+        }
+    };
+    for (;;) {
+        m.reset();
+        m.on_mode_set = [&screen](const pc::Machine& machine) { screen.mode_set(machine); };
+        pc::run_demo(m, frame_end);
+        m.on_mode_set = nullptr;
+        if (signals::terminating_signal()) return 0;
+        if (interrupted) return 128 + SIGINT;
+        if (screen.gone()) return 1;
+    }
 }
 
 }  // namespace desktop

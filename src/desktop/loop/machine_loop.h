@@ -33,6 +33,9 @@ class Screen {
     // After the program has ended by itself (not by a signal), the terminal
     // given back: where a screen shows the text screen on its own.
     virtual void program_ended(const pc::Machine&) {}
+    // True once the screen is no more (a screensaver's window destroyed):
+    // the run ends at the end of the frame.
+    virtual bool gone() const { return false; }
 };
 
 // Runs the demo once on the one machine with `screen` as its screen, at
@@ -45,5 +48,28 @@ class Screen {
 // Needs signals::install() first, and the terminal opened and in run mode
 // where there is one.
 int run_machine(Screen& screen, const Settings& settings);
+
+// How long a screensaver's run lasts before a fresh one starts. A star
+// respawned at the offsets (-50, -50) gets speed 0 from the demo's own
+// arithmetic and stays where it is; such stars pile up as the run goes on.
+// Measured from one clock: 10 of 216 lit pixels are still after 20,000
+// frames, 33 of 158 after an hour, 40 of 44 after eight hours. Early on that
+// is about one more every 2,000 frames, a few scattered among the two
+// hundred that stream out, which the eye does not catch; by the hour they
+// are a fifth of the field and show. Five minutes (21,000 frames at the
+// VGA's 70.086 Hz) stays in the early part and restarts seldom enough that
+// the field, filling again from the middle, is the demo's own opening rather
+// than a flicker.
+constexpr uint32_t SAVER_FRAMES_PER_RUN = 21'000;
+
+// Runs the demo as a screensaver with `screen` as its screen, paced as
+// run_machine() paces it, for as long as it is left running: a fresh run
+// (the machine reset, so the window cleared and the seed read from the
+// clock anew) every SAVER_FRAMES_PER_RUN frames. Keys have no effect: any
+// the screen types are dropped at the frame's end, and the terminal is
+// neither watched nor written. Ends at the end of a frame: with status 0 on
+// SIGTERM or SIGHUP (how a screensaver is told to stop), 128 + SIGINT on
+// Ctrl-C, 1 when the screen is gone(). Needs signals::install() first.
+int run_saver(Screen& screen, const Settings& settings);
 
 }  // namespace desktop
