@@ -3,11 +3,12 @@
 # - starfield-disk.js, the page's script as a classic script with pc.js and
 #   the program inside it: from file:// Chromium runs no module script and
 #   fetches nothing, so the page opened from disk runs this one;
-# - offline_worker.js, the offline worker, versioned with a hash of every
-#   other file in the folder and caching all of them.
-# Usage: cmake -DWEB_DIR=FOLDER -P finish_page.cmake
-if(NOT WEB_DIR)
-  message(FATAL_ERROR "usage: cmake -DWEB_DIR=FOLDER -P finish_page.cmake")
+# - offline_worker.js, the offline worker, caching FILES (paths in the
+#   folder, comma-separated: the page's other files) and starfield-disk.js,
+#   versioned with a hash of them all.
+# Usage: cmake -DWEB_DIR=FOLDER -DFILES=NAME,NAME... -P finish_page.cmake
+if(NOT WEB_DIR OR NOT FILES)
+  message(FATAL_ERROR "usage: cmake -DWEB_DIR=FOLDER -DFILES=NAME,NAME... -P finish_page.cmake")
 endif()
 set(DISK_SCRIPT starfield-disk.js)
 set(WORKER offline_worker.js)
@@ -26,9 +27,8 @@ file(WRITE ${WEB_DIR}/${DISK_SCRIPT}.new
   "const EMBEDDED_PROGRAM_HEX = \"${program}\";\n${stripped}})();\n")
 file(RENAME ${WEB_DIR}/${DISK_SCRIPT}.new ${WEB_DIR}/${DISK_SCRIPT})
 
-file(GLOB_RECURSE files RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
-list(REMOVE_ITEM files ${WORKER})
-list(FILTER files EXCLUDE REGEX "\\.new$")
+string(REPLACE "," ";" files "${FILES}")
+list(APPEND files ${DISK_SCRIPT})
 list(SORT files)
 set(hashes "")
 set(names "")

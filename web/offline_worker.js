@@ -1,6 +1,6 @@
-// Keeps the page working with no network. The build writes VERSION (a hash
-// of the page's files) and FILES (every file it put beside this worker) in
-// front of this text, so a new build is a new worker, which caches the new
+// Keeps the page working with no network. The build writes FILES (the
+// page's files, as it installs them) and VERSION (a hash of their contents)
+// in front of this text, so a new build is a new worker, which caches the new
 // files as one set and drops the old set.
 //
 // The network comes first, so that a reload after a rebuild shows the new

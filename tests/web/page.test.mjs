@@ -205,6 +205,13 @@ function workerVersion(dir) {
   return readFileSync(join(dir, "offline_worker.js"), "latin1").match(/const VERSION = "(\w+)"/)[1];
 }
 
+// The files the build hands to its last step: the worker's list but the
+// step's own output.
+function builtFiles(dir) {
+  const worker = readFileSync(join(dir, "offline_worker.js"), "latin1");
+  return JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== "starfield-disk.js");
+}
+
 test("after one visit the page starts with no network, and a key ends it", async () => {
   const site = await serve(WEB_DIR);
   const context = await browser.newContext();
@@ -264,7 +271,7 @@ test("after a rebuild that changes the program, a reload serves the new one, onl
     const name = Buffer.from("rebuilt");
     appendFileSync(join(dir, "starfield.wasm"), Buffer.from([0, name.length + 2, name.length, ...name, 1]));
     const wasmBytes = statSync(join(dir, "starfield.wasm")).size;
-    const r = spawnSync(CMAKE, [`-DWEB_DIR=${dir}`, "-P", FINISH_PAGE]);
+    const r = spawnSync(CMAKE, [`-DWEB_DIR=${dir}`, `-DFILES=${builtFiles(dir)}`, "-P", FINISH_PAGE]);
     assert.equal(r.status, 0, String(r.stderr));
     const rebuilt = workerVersion(dir);
     assert.notEqual(rebuilt, before);
