@@ -48,7 +48,7 @@ function note(line) {
 
 // ?clock= goes to the program, which reads it as starfield-capture reads
 // --clock; without one, or with one that is no time, the clock is real.
-// Whether the clock is now fixed.
+// Returns whether the clock is now fixed.
 function fixClock(text) {
   const bytes = new TextEncoder().encode(text ?? "");
   if (bytes.length === 0 || bytes.length > 15) return false;
@@ -238,8 +238,7 @@ window.starfield = {
   cursor: () => [text.row, text.column],
 };
 
-const fromDisk = location.protocol === "file:";
-if (fromDisk) {
+if (location.protocol === "file:") {
   // The folder the page was opened from, as the shell wants it.
   const folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, "")) || "/";
   note("Opened from disk, the page runs but cannot be installed or kept for offline use; " +
