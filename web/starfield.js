@@ -5,6 +5,11 @@
 //
 // ?clock=HH:MM:SS.hh fixes the time of day that seeds the run;
 // ?frames=N makes a key arrive during frame N (for tests).
+//
+// Served, this runs as a module and fetches starfield.wasm, and an offline
+// worker keeps the page for later visits without a network. Opened from
+// disk, the build's starfield-disk.js runs instead: this same text as a
+// classic script, with pc.js and the program inside it.
 
 import {
   CTRL_BREAK_KEYSTROKE, DAC_BYTES, ENTER_KEYSTROKE, KEYBOARD_BUFFER_CAPACITY, REFRESH_HZ,
@@ -17,6 +22,7 @@ const VISIBLE_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 const canvas = document.getElementById("screen");
 const textElement = document.getElementById("text");
+const noteElement = document.getElementById("note");
 const params = new URLSearchParams(location.search);
 
 // The BIOS keyboard buffer: words, oldest first; a full buffer drops keys.
@@ -33,13 +39,21 @@ function pressCtrlBreak() {
   pressKey(CTRL_BREAK_KEYSTROKE);
 }
 
+// One line under the picture, for what the page cannot do as asked.
+function note(line) {
+  const item = document.createElement("div");
+  item.textContent = line;
+  noteElement.append(item);
+}
+
 // ?clock= goes to the program, which reads it as starfield-capture reads
 // --clock; without one, or with one that is no time, the clock is real.
+// Returns whether the clock is now fixed.
 function fixClock(text) {
   const bytes = new TextEncoder().encode(text ?? "");
-  if (bytes.length === 0 || bytes.length > 15) return;
+  if (bytes.length === 0 || bytes.length > 15) return false;
   new Uint8Array(program.memory.buffer, program.clock_text(), 16).set([...bytes, 0]);
-  program.fix_clock();
+  return program.fix_clock() !== 0;
 }
 
 // 80 x 25 cells of text, a cursor, CR and LF, scrolling at the bottom.
@@ -224,9 +238,29 @@ window.starfield = {
   cursor: () => [text.row, text.column],
 };
 
-const { instance } = await WebAssembly.instantiateStreaming(fetch("starfield.wasm"), imports);
+if (location.protocol === "file:") {
+  // The folder the page was opened from, as the shell wants it.
+  const folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, "")) || "/";
+  note("Opened from disk, the page runs but cannot be installed or kept for offline use; " +
+       `to have that, serve it: python3 -m http.server -d '${folder}' 8000 ` +
+       "and open http://localhost:8000/");
+} else if ("serviceWorker" in navigator) {
+  // A new build is a new worker: ask on every visit, not only when the
+  // browser gets round to it, so that the cached set follows the build.
+  navigator.serviceWorker.register("offline_worker.js")
+    .then((registration) => registration.update())
+    .catch(() => {});  // offline, or no storage: the page runs all the same
+}
+
+// starfield-disk.js defines EMBEDDED_PROGRAM_HEX: from disk, no fetch is allowed.
+const { instance } = typeof EMBEDDED_PROGRAM_HEX === "undefined"
+  ? await WebAssembly.instantiateStreaming(fetch("starfield.wasm"), imports)
+  : await WebAssembly.instantiate(
+      Uint8Array.from(EMBEDDED_PROGRAM_HEX.match(/../g), (h) => parseInt(h, 16)), imports);
 program = instance.exports;
-fixClock(params.get("clock"));
+if (params.has("clock") && !fixClock(params.get("clock"))) {
+  note(`?clock=${params.get("clock")} is not a time of day (HH:MM:SS.hh): ignored, the clock is real.`);
+}
 fitCanvas();
 canvas.focus();
 program.start();

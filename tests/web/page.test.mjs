@@ -1,29 +1,43 @@
 // The page in Debian's Chromium, driven by playwright-core, served from the
-// build tree on localhost. Environment: WEB_DIR (the built page) and
-// CAPTURE (starfield-capture, the reference for the window's bytes).
+// build tree on localhost. Environment: WEB_DIR (the built page), CAPTURE
+// (starfield-capture, the reference for the window's bytes) and CMAKE (to
+// run the page's last build step again on a copy).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 const WEB_DIR = process.env.WEB_DIR;
 const CAPTURE = process.env.CAPTURE;
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const CMAKE = process.env.CMAKE ?? "cmake";
+const FINISH_PAGE = fileURLToPath(new URL("../../web/finish_page.cmake", import.meta.url));
+const TYPES = {
+  ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+  ".webmanifest": "application/manifest+json", ".png": "image/png",
+};
 
-let server;
 let base;
 let browser;
+const servers = [];
 const problems = [];
 
-before(async () => {
-  server = createServer((request, response) => {
+// A folder on localhost; `site.down = true` drops every connection, as a
+// machine with no network would see it.
+async function serve(root) {
+  const site = { down: false };
+  const server = createServer((request, response) => {
+    if (site.down) {
+      request.socket.destroy();
+      return;
+    }
     const name = new URL(request.url, "http://localhost").pathname.replace(/^\/$/, "/index.html");
     try {
-      const body = readFileSync(join(WEB_DIR, name.replace(/\.\./g, "")));
+      const body = readFileSync(join(root, name.replace(/\.\./g, "")));
       response.writeHead(200, { "content-type": TYPES[extname(name)] ?? "application/octet-stream" });
       response.end(body);
     } catch {
@@ -31,8 +45,14 @@ before(async () => {
       response.end();
     }
   });
+  servers.push(server);
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  base = `http://127.0.0.1:${server.address().port}/`;
+  site.base = `http://127.0.0.1:${server.address().port}/`;
+  return site;
+}
+
+before(async () => {
+  base = (await serve(WEB_DIR)).base;
   browser = await chromium.launch({
     executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -42,7 +62,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  for (const server of servers) server.close();
 });
 
 async function open(query, viewport = { width: 1024, height: 768 }) {
@@ -157,6 +177,152 @@ test("keys pressed before the program has loaded wait in the buffer", async () =
     release();
     await page.waitForFunction(() => window.starfield.state === "ended");
     assert.equal(await page.evaluate(() => window.starfield.frames), 1, key);
+    await page.close();
+  }
+});
+
+// A key ends the run: the program's exit and the credit line.
+async function endWithKey(page) {
+  await page.waitForFunction(() => window.starfield?.frames > 5, null, { timeout: 30000 });
+  await page.keyboard.press("q");
+  await page.waitForFunction(() => window.starfield.state === "ended");
+  assert.equal(await page.evaluate(() => window.starfield.exitCode), 0);
+  assert.equal((await page.evaluate(() => window.starfield.textRows()))[0], "Coded by Orvalix");
+}
+
+function watch(page) {
+  page.on("console", (m) => m.type() === "error" && problems.push(`${page.url()}: ${m.text()}`));
+  page.on("pageerror", (e) => problems.push(`${page.url()}: ${e}`));
+}
+
+// Once the offline worker has cached its set: the cache's names.
+async function cachedOffline(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  return page.evaluate(() => caches.keys());
+}
+
+function workerVersion(dir) {
+  return readFileSync(join(dir, "offline_worker.js"), "latin1").match(/const VERSION = "(\w+)"/)[1];
+}
+
+// The files the build hands to its last step: the worker's list but the
+// step's own output.
+function builtFiles(dir) {
+  const worker = readFileSync(join(dir, "offline_worker.js"), "latin1");
+  return JSON.parse(worker.match(/const FILES = (\[.*\]);/)[1]).filter((f) => f !== "starfield-disk.js");
+}
+
+test("after one visit the page starts with no network, and a key ends it", async () => {
+  const site = await serve(WEB_DIR);
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  watch(page);
+  await page.goto(site.base + "?clock=12:34:56.78");
+  assert.deepEqual(await cachedOffline(page), [`starfield-${workerVersion(WEB_DIR)}`]);
+  await context.setOffline(true);
+  site.down = true;  // as well: the worker's own fetches must fail too
+  await page.reload();
+  await endWithKey(page);
+  await context.close();
+});
+
+test("Chromium finds the page installable, with the build's 192 and 512 px icons", async () => {
+  // Chromium installs nothing from an incognito profile: this one is on disk.
+  const profile = mkdtempSync(join(tmpdir(), "starfield-profile-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-sync"],
+  });
+  try {
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(base);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installabilityErrors, []);
+  } finally {
+    await context.close();
+    rmSync(profile, { recursive: true });
+  }
+  const manifest = JSON.parse(readFileSync(join(WEB_DIR, "manifest.webmanifest"), "utf8"));
+  for (const icon of manifest.icons) {
+    const png = readFileSync(join(WEB_DIR, icon.src));
+    const size = `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`;  // IHDR
+    assert.equal(size, icon.sizes, icon.src);
+  }
+  assert.deepEqual(manifest.icons.map((i) => i.sizes).sort(), ["192x192", "512x512"]);
+});
+
+test("after a rebuild that changes the program, a reload serves the new one, online and off", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "starfield-web-"));
+  try {
+    cpSync(WEB_DIR, dir, { recursive: true });
+    const site = await serve(dir);
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(site.base);
+    const before = workerVersion(dir);
+    assert.deepEqual(await cachedOffline(page), [`starfield-${before}`]);
+
+    // A new build: the same program with one more custom section, then the
+    // page's last build step again.
+    const name = Buffer.from("rebuilt");
+    appendFileSync(join(dir, "starfield.wasm"), Buffer.from([0, name.length + 2, name.length, ...name, 1]));
+    const wasmBytes = statSync(join(dir, "starfield.wasm")).size;
+    const r = spawnSync(CMAKE, [`-DWEB_DIR=${dir}`, `-DFILES=${builtFiles(dir)}`, "-P", FINISH_PAGE]);
+    assert.equal(r.status, 0, String(r.stderr));
+    const rebuilt = workerVersion(dir);
+    assert.notEqual(rebuilt, before);
+
+    const served = async () => {
+      const response = page.waitForResponse((res) => res.url().endsWith("/starfield.wasm"));
+      await page.reload();
+      return (await (await response).body()).length;
+    };
+    assert.equal(await served(), wasmBytes, "online, at once");
+    await page.waitForFunction(async (cache) => {
+      const names = await caches.keys();
+      return names.length === 1 && names[0] === cache;
+    }, `starfield-${rebuilt}`, { timeout: 30000 });
+    await context.setOffline(true);
+    site.down = true;
+    assert.equal(await served(), wasmBytes, "offline, from the new worker's cache");
+    await endWithKey(page);
+    await context.close();
+  } finally {
+    rmSync(dir, { recursive: true });
+  }
+});
+
+test("opened from disk the page runs the same frames, says how to serve it, and a key ends it", async () => {
+  const page = await browser.newPage();
+  watch(page);
+  await page.goto(`file://${join(WEB_DIR, "index.html")}?clock=12:34:56.78&frames=50`);
+  await page.waitForFunction(() => window.starfield?.state === "ended", null, { timeout: 30000 });
+  assert.deepEqual(await page.evaluate(() => window.starfield.windowBytes()),
+                   captureWindow("12:34:56.78", 50));
+  await page.goto(`file://${join(WEB_DIR, "index.html")}`);
+  const note = await page.locator("#note").innerText();
+  assert.ok(note.includes(`python3 -m http.server -d '${WEB_DIR}' 8000`), note);
+  await endWithKey(page);
+  await page.close();
+});
+
+test("a ?clock= that is no time is ignored with one line that says so", async () => {
+  const cases = [
+    { clock: "25:00:00.00", line: /\?clock=25:00:00\.00 is not a time of day .*ignored/ },
+    { clock: "abc", line: /\?clock=abc is not a time of day .*ignored/ },
+    { clock: "", line: /\?clock= is not a time of day .*ignored/ },
+    { clock: "12:34:56.78", line: /^$/ },
+  ];
+  for (const { clock, line } of cases) {
+    const page = await open(`?clock=${encodeURIComponent(clock)}`);
+    await page.waitForFunction(() => window.starfield.frames > 2);
+    const note = await page.locator("#note").innerText();
+    assert.match(note, line, `?clock=${clock}`);
+    assert.equal(note.split("\n").filter((l) => l).length, line.source === "^$" ? 0 : 1, `?clock=${clock}`);
     await page.close();
   }
 });
