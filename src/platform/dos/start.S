@@ -42,7 +42,11 @@ _start:
     sub %dx, %ax
     cmp $0x1000, %ax
     jb not_enough_memory
-
+#ifdef START_WITHOUT_VGA_CHECK
+    # The test helpers that look at a machine before and after the demo run
+    # on any display.
+    jmp cpu_checked
+#else
     # A VGA (or an MCGA, which has mode 13h and the DAC too), as the video
     # BIOS's display combination (service 1Ah) names it: on an EGA, a CGA or
     # a Hercules card, mode 13h would draw into memory that nothing shows.
@@ -65,6 +69,7 @@ not_vga:
     mov $needs_vga, %dx
     mov $needs_vga_end - needs_vga, %cx
     jmp refuse
+#endif
 
 not_386:
     mov $needs_386, %dx
