@@ -53,8 +53,10 @@ class Package(unittest.TestCase):
         depends = [line for line in fields.splitlines() if line.startswith("Depends:")][0]
         for library in ["libsdl2-2.0-0", "libpng16-16", "libcgif0", "libc6"]:
             self.assertIn(library, depends, "worked out from the binaries")
-        files = {line.split()[-1].lstrip(".") for line in run("dpkg-deb", "-c", self.deb)
-                 .stdout.splitlines() if not line.endswith("/")}
+        # A link's line ends in " -> TARGET": its own name comes before.
+        files = {line.split(" -> ")[0].split()[-1].lstrip(".")
+                 for line in run("dpkg-deb", "-c", self.deb).stdout.splitlines()
+                 if not line.endswith("/")}
         expected = {
             "/usr/games/starfield", "/usr/bin/starfield-capture",
             "/usr/share/starfield/STARFLD.COM", "/usr/share/starfield/web/index.html",
@@ -66,6 +68,7 @@ class Package(unittest.TestCase):
             "/usr/share/metainfo/invalid.starfield.Starfield.metainfo.xml",
             "/usr/share/man/man6/starfield.6.gz", "/usr/share/man/man1/starfield-capture.1.gz",
             "/usr/share/doc/starfield/copyright", "/usr/share/doc/starfield/changelog.gz",
+            "/usr/libexec/xscreensaver/starfield", "/usr/share/xscreensaver/config/starfield.xml",
         } | {f"/usr/share/icons/hicolor/{s}x{s}/apps/starfield.png" for s in ICON_SIZES}
         self.assertEqual(files, expected)
 
