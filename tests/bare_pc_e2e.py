@@ -172,6 +172,115 @@ class FramesOnQemu(BareTest):
                     self.fail(f"{case}: the first difference is at byte {first}")
 
 
+CREDIT_LINE = "Coded by Orvalix"
+SCAN_CODE_A, ASCII_A = 0x1E, ord("a")
+
+
+def logo_pixels():
+    """{offset: colour} of the logo's opaque pixels: where two runs from
+    different clocks agree inside the logo's rectangle, as the stars do not."""
+    first, second = capture_raw("01:02:03.04", 5), capture_raw("13:14:15.16", 9)
+    pixels = {}
+    for y in range(LOGO_TOP, LOGO_TOP + LOGO_HEIGHT):
+        for x in range(LOGO_LEFT, LOGO_LEFT + LOGO_WIDTH):
+            offset = y * 320 + x
+            if first[offset] == second[offset] != 0:
+                pixels[offset] = first[offset]
+    return pixels
+
+
+class ShippedImage(BareTest):
+    """starfield.img as a user boots it: the logo in mode 13h, then on a key
+    the credit line on the text screen, the key left in the BIOS buffer and
+    the machine halted with interrupts on."""
+
+    def boot_to_the_logo(self, drive="floppy"):
+        qemu = self.boot(os.path.join(BUILD, "starfield.img"), drive=drive)
+        wait_for(lambda: qemu.bios_data(BDA_VIDEO_MODE)[0] == 0x13, BOOT_DEADLINE_S, "mode 13h",
+                 seen=lambda: qemu.bios_data(BDA_VIDEO_MODE)[0])
+        logo = logo_pixels()
+        self.assertGreater(len(logo), 1000)
+
+        def logo_shown():
+            window = qemu.memory(WINDOW, 64000)
+            return all(window[offset] == colour for offset, colour in logo.items())
+
+        wait_for(logo_shown, DEADLINE_S, "the logo at its place")
+        return qemu
+
+    def wait_for_text_screen(self, qemu, rows):
+        wait_for(lambda: [qemu.text_row(r) for r in range(len(rows))] == rows, DEADLINE_S,
+                 f"{rows} on the text screen", seen=lambda: [qemu.text_row(r) for r in range(4)])
+        self.assertEqual(qemu.bios_data(BDA_VIDEO_MODE)[0], 0x03)
+
+    def assert_halted_with_interrupts_on(self, qemu):
+        def registers():
+            return qemu.monitor("info registers").decode("latin-1")
+
+        wait_for(lambda: "HLT=1" in registers(), DEADLINE_S, "a halted CPU", seen=registers)
+        flags = int(registers().split("EFL=")[1].split()[0], 16)
+        self.assertTrue(flags & 0x200, "interrupts are on")
+
+    def keys_in_the_buffer(self, qemu):
+        head, tail = (int.from_bytes(qemu.bios_data(o, 2), "little")
+                      for o in (BDA_KEY_HEAD, BDA_KEY_TAIL))
+        keys = []
+        while head != tail:
+            word = qemu.bios_data(head, 2)
+            keys.append((word[1], word[0]))  # scan code, character
+            head = head + 2 if head + 2 < 0x3E else 0x1E
+        return keys
+
+    def test_a_key_ends_it_on_the_credit_line_and_stays_in_the_buffer(self):
+        for drive in ("floppy", "ide"):
+            with self.subTest(drive=drive):
+                qemu = self.boot_to_the_logo(drive)
+                qemu.monitor("sendkey a")
+                self.wait_for_text_screen(qemu, [CREDIT_LINE, ""])
+                self.assertEqual(tuple(qemu.bios_data(BDA_CURSOR_PAGE_0, 2)), (0, 1),
+                                 "the cursor at column 0 of row 1")
+                self.assertEqual(self.keys_in_the_buffer(qemu), [(SCAN_CODE_A, ASCII_A)])
+                self.assert_halted_with_interrupts_on(qemu)
+                qemu.close()
+
+    def test_ctrl_break_gives_caret_c_and_empties_the_buffer(self):
+        qemu = self.boot_to_the_logo()
+        qemu.monitor("sendkey ctrl-pause")
+        self.wait_for_text_screen(qemu, [CREDIT_LINE, "^C", ""])
+        self.assertEqual(tuple(qemu.bios_data(BDA_CURSOR_PAGE_0, 2)), (0, 2))
+        self.assertEqual(self.keys_in_the_buffer(qemu), [])
+        self.assert_halted_with_interrupts_on(qemu)
+
+    def test_ctrl_alt_del_at_the_end_boots_it_again(self):
+        qemu = self.boot_to_the_logo()
+        qemu.monitor("sendkey a")
+        self.wait_for_text_screen(qemu, [CREDIT_LINE, ""])
+        qemu.monitor("sendkey ctrl-alt-delete")
+        wait_for(lambda: qemu.bios_data(BDA_VIDEO_MODE)[0] == 0x13, BOOT_DEADLINE_S,
+                 "mode 13h again", seen=lambda: qemu.bios_data(BDA_VIDEO_MODE)[0])
+
+
+class CutShort(BareTest):
+    """An image that ends before the program does: the boot sector's read
+    fails, and it says so on the screen and halts rather than hang in a loop
+    or start half a program."""
+
+    def test_a_failed_read_gives_the_message_and_halts(self):
+        with open(os.path.join(BUILD, "starfield.img"), "rb") as f:
+            sectors = f.read(2 * 512)
+        image = os.path.join(self.dir, "short.img")
+        with open(image, "wb") as f:
+            f.write(sectors)
+        qemu = self.boot(image, drive="ide")
+
+        def message_shown():
+            return any(qemu.text_row(r).startswith("Disk read error") for r in range(25))
+
+        wait_for(message_shown, BOOT_DEADLINE_S, "the read error on the screen",
+                 seen=lambda: [qemu.text_row(r) for r in range(25) if qemu.text_row(r)])
+        ShippedImage.assert_halted_with_interrupts_on(self, qemu)
+
+
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv.pop(1))
     unittest.main()
