@@ -28,6 +28,7 @@ BDA_VIDEO_MODE = 0x49
 BDA_CURSOR_PAGE_0 = 0x50  # column, then row
 BDA_KEY_HEAD, BDA_KEY_TAIL = 0x1A, 0x1C
 TEXT_MEMORY = 0xB8000
+PROGRAM_SEGMENT = 0x0FF0  # where the boot sector loads the program
 WINDOW = 0xA0000
 
 LOGO_LEFT, LOGO_TOP, LOGO_WIDTH, LOGO_HEIGHT = 81, 70, 141, 38
@@ -258,6 +259,23 @@ class ShippedImage(BareTest):
         qemu.monitor("sendkey ctrl-alt-delete")
         wait_for(lambda: qemu.bios_data(BDA_VIDEO_MODE)[0] == 0x13, BOOT_DEADLINE_S,
                  "mode 13h again", seen=lambda: qemu.bios_data(BDA_VIDEO_MODE)[0])
+
+
+class WithoutAVga(BareTest):
+    """A PC whose video BIOS names no VGA (here none at all): the start-up
+    code halts before anything is touched, rather than draw into memory that
+    nothing shows."""
+
+    def test_halts_in_the_mode_it_found(self):
+        qemu = self.boot(os.path.join(BUILD, "starfield.img"), extra=["-vga", "none"])
+
+        def registers():
+            return qemu.monitor("info registers").decode("latin-1")
+
+        # Halted in the program's own segment, not in the BIOS's waits.
+        wait_for(lambda: "HLT=1" in (r := registers()) and f"CS ={PROGRAM_SEGMENT:04x}" in r,
+                 BOOT_DEADLINE_S, "the program halted", seen=registers)
+        self.assertNotEqual(qemu.bios_data(BDA_VIDEO_MODE)[0], 0x13)
 
 
 class CutShort(BareTest):
