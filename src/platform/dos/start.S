@@ -24,6 +24,9 @@ _start:
     cmp $0x1000, %ax
     jb not_enough_memory
 
+#ifdef START_WITHOUT_VGA_CHECK
+    jmp cpu_checked
+#endif
     check_vga cpu_checked
 not_vga:
     mov $needs_vga, %dx
