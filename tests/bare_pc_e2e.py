@@ -323,14 +323,19 @@ class CutShort(BareTest):
         image = os.path.join(self.dir, "short.img")
         with open(image, "wb") as f:
             f.write(sectors)
-        qemu = self.boot(image, drive="ide")
+        # QEMU's floppy reads past a short image's end as zeros, its hard
+        # disk fails them: the boot sector sees the missing end either way.
+        for drive in ("floppy", "ide"):
+            with self.subTest(drive=drive):
+                qemu = self.boot(image, drive=drive)
 
-        def message_shown():
-            return any(qemu.text_row(r).startswith("Disk read error") for r in range(25))
+                def message_shown():
+                    return any(qemu.text_row(r).startswith("Disk read error") for r in range(25))
 
-        wait_for(message_shown, BOOT_DEADLINE_S, "the read error on the screen",
-                 seen=lambda: [qemu.text_row(r) for r in range(25) if qemu.text_row(r)])
-        ShippedImage.assert_halted_with_interrupts_on(self, qemu)
+                wait_for(message_shown, BOOT_DEADLINE_S, "the read error on the screen",
+                         seen=lambda: [qemu.text_row(r) for r in range(25) if qemu.text_row(r)])
+                ShippedImage.assert_halted_with_interrupts_on(self, qemu)
+                qemu.close()
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@
 # A floppy is read by cylinder, head and sector for a 1.44 MB geometry; a
 # hard disk through the BIOS's LBA extension (42h), since its geometry is
 # whatever the BIOS made up for the image. A failed read is tried three
-# times (a floppy's motor may still be spinning up); then a message on the
+# times (a floppy's motor may still be spinning up); then, as when the
+# program's last word is not the mark disk.ld puts there, a message on the
 # screen, and the machine halts. Plain 8086 code, so that on an older CPU
 # the program's own start-up code can say it needs a 386.
     .code16
@@ -80,6 +81,8 @@ read_ok:
     incw sector_number
     dec %di
     jnz read_sector
+    cmpw $LOADED_END_MARK, %es:__loaded_end_mark
+    jne read_failed
 
     mov $PROGRAM_SEGMENT, %ax
     cli

@@ -9,6 +9,7 @@ ENTRY(boot_start)
 SECTOR_BYTES = 512;
 DISK_BYTES = 1474560;
 STACK_BYTES = 0x2000;
+LOADED_END_MARK = 0x4B4F;
 
 SECTIONS
 {
@@ -23,6 +24,12 @@ SECTIONS
     }
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
+    /* The last word loaded: boot.S checks it, as a disk that ends early may
+       give zeros rather than an error (an emulator's short image). */
+    .loaded_end : {
+        __loaded_end_mark = .;
+        SHORT(LOADED_END_MARK)
+    }
     __bss_start = .;
     .bss (NOLOAD) : { *(.bss .bss.*) *(COMMON) }
     _end = .;
