@@ -59,7 +59,8 @@ class Package(unittest.TestCase):
                  if not line.endswith("/")}
         expected = {
             "/usr/games/starfield", "/usr/bin/starfield-capture",
-            "/usr/share/starfield/STARFLD.COM", "/usr/share/starfield/web/index.html",
+            "/usr/share/starfield/STARFLD.COM", "/usr/share/starfield/starfield.img",
+            "/usr/share/starfield/web/index.html",
             "/usr/share/starfield/web/starfield.js", "/usr/share/starfield/web/starfield.wasm",
             "/usr/share/starfield/web/pc.js", "/usr/share/starfield/web/manifest.webmanifest",
             "/usr/share/starfield/web/offline_worker.js", "/usr/share/starfield/web/starfield-disk.js",

@@ -30,6 +30,10 @@ inline void port_out(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "d"(port));
 }
 
+inline void port_out_word(uint16_t port, uint16_t value) {
+    asm volatile("outw %0, %1" : : "a"(value), "d"(port));
+}
+
 inline uint8_t port_in(uint16_t port) {
     uint8_t value;
     asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
@@ -145,6 +149,15 @@ inline bool bios_store_key(uint16_t keystroke) {
     return (ax & 0xFF) == 0;
 }
 
+// BIOS time of day 00h: the timer ticks since midnight (about 18.2 a
+// second, 1,573,040 a day). Reading it clears the BIOS's midnight flag,
+// which nothing here counts days by.
+inline uint32_t bios_ticks_since_midnight() {
+    uint16_t ax = 0, cx, dx;
+    asm volatile("int $0x1A" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc");
+    return uint32_t{cx} << 16 | dx;
+}
+
 struct DosTime {
     uint8_t hours, minutes, seconds, hundredths;
 };
@@ -177,6 +190,26 @@ inline void dos_set_vector(uint8_t number, FarPointer handler) {
                  :
                  : "a"(uint16_t(0x2500 | number)), "d"(handler.offset), "r"(handler.segment)
                  : "cc", "memory");
+}
+
+// The interrupt vector table at 0000:0000, read and written directly where
+// there is no DOS to ask. The new vector goes in with one 32-bit store, so
+// that no interrupt can find it half written.
+inline FarPointer ivt_get_vector(uint8_t number) {
+    uint32_t vector;
+    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovl %%es:(%1), %0\n\tpopw %%es"
+                 : "=r"(vector)
+                 : "r"(uint32_t{number} * 4u), "r"(uint16_t{0})
+                 : "memory");
+    return {static_cast<uint16_t>(vector), static_cast<uint16_t>(vector >> 16)};
+}
+
+inline void ivt_set_vector(uint8_t number, FarPointer handler) {
+    const uint32_t vector = uint32_t{handler.segment} << 16 | handler.offset;
+    asm volatile("pushw %%es\n\tmovw %2, %%es\n\tmovl %0, %%es:(%1)\n\tpopw %%es"
+                 :
+                 : "r"(vector), "r"(uint32_t{number} * 4u), "r"(uint16_t{0})
+                 : "memory");
 }
 
 // DOS 4Ch.
@@ -215,6 +248,18 @@ inline uint16_t own_segment() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
     return cs;
+}
+
+// A handler of this program as a far pointer (it is in the program's one
+// segment).
+inline FarPointer own_address(void (*handler)()) {
+    return {static_cast<uint16_t>(reinterpret_cast<uint32_t>(handler)), own_segment()};
+}
+
+// Halts with interrupts on, for good: the keyboard BIOS still runs, so
+// Ctrl+Alt+Del restarts the machine.
+[[noreturn]] inline void halt_forever() {
+    for (;;) asm volatile("sti\n\thlt");
 }
 
 }  // namespace dos

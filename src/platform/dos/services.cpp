@@ -1,9 +1,8 @@
-// The demo's platform services on a real PC under DOS.
+// The demo's platform services that need DOS: the vectors are taken and
+// given back through it, and the run ends as a process. The rest is in
+// bios_services.cpp.
 #include "console.h"
 #include "pc_services.h"
-#include "platform.h"
-#include "program.h"
-#include "vga.h"
 
 namespace {
 
@@ -11,55 +10,25 @@ dos::FarPointer previous_ctrl_break;
 
 }  // namespace
 
-// Each character goes in with its attribute (09h), then teletype (0Eh)
-// writes it again in place and advances, wrapping and scrolling as the BIOS
-// does. CR and LF only move the cursor.
-void console_write(const char* text) {
-    const uint8_t page = dos::bios_get_video_state().page;
-    for (; *text != '\0'; ++text) {
-        if (*text != '\r' && *text != '\n')
-            dos::bios_write_char_attribute(*text, console_attribute, page);
-        dos::bios_teletype(*text, page);
-    }
-}
+// The keyboard BIOS's Ctrl-Break handler, in bios_services.cpp.
+extern "C" void ctrl_break_handler();
 
-void console_flush_keyboard() {
-    while (dos::bios_key_waiting()) dos::bios_read_key();
-}
-
-// Interrupt 1Bh, called by the keyboard BIOS on Ctrl-Break. It may run
-// between any two instructions of the demo, with any DS, so it addresses
-// the flag through CS and touches nothing else. Plain 16-bit code, hence
-// the explicit 16-bit return.
-//
 // Interrupt 23h, called by DOS when it finds Ctrl-C waiting (with BREAK ON,
 // on most of its services). DOS's own handler would end the program on the
 // spot, before 1Bh is given back; a Ctrl-C that is the demo's ending key
 // stays in the buffer through the exit, so the run ignores it: returning
 // lets the DOS service go on. DOS restores 23h from the PSP at the exit.
-extern "C" void ctrl_break_handler();
+// Plain 16-bit code, hence the explicit 16-bit return.
 extern "C" void ctrl_c_handler();
 asm(R"(
     .pushsection .text
     .code16
-    .globl ctrl_break_handler
-ctrl_break_handler:
-    movb $1, %cs:break_flag
-    iretw
     .globl ctrl_c_handler
 ctrl_c_handler:
     iretw
     .code16gcc
     .popsection
 )");
-
-namespace {
-
-dos::FarPointer own_address(void (*handler)()) {
-    return {static_cast<uint16_t>(reinterpret_cast<uint32_t>(handler)), dos::own_segment()};
-}
-
-}  // namespace
 
 void console_end(uint8_t code) {
     dos::dos_set_vector(dos::INT_CTRL_BREAK, previous_ctrl_break);
@@ -68,29 +37,6 @@ void console_end(uint8_t code) {
 
 void console_hook_ctrl_break() {
     previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
-    dos::dos_set_vector(dos::INT_CTRL_C, own_address(ctrl_c_handler));
-    dos::dos_set_vector(dos::INT_CTRL_BREAK, own_address(ctrl_break_handler));
-}
-
-void set_video_mode(uint8_t mode) { dos::bios_set_video_mode(mode); }
-
-void fill_window(uint8_t value) {
-    // Four bytes a store through ES, which is borrowed for the window.
-    uint32_t di = 0, cx = VISIBLE_WINDOW_BYTES / 4;
-    const uint32_t pattern = value * 0x01010101u;
-    asm volatile(WINDOW_STRING_OPERATION("rep stosl")
-                 : "+D"(di), "+c"(cx)
-                 : "a"(pattern)
-                 : "memory");
-}
-
-void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    dos::vga_write_dac_entry(index, red, green, blue);
-}
-
-// Entered from the start-up code.
-extern "C" [[noreturn]] void program_entry() {
-    // FS stays on the mode-13h window for the whole run (video_window.h).
-    asm volatile("movw %0, %%fs" : : "r"(vga::WINDOW_SEGMENT));
-    run_program();
+    dos::dos_set_vector(dos::INT_CTRL_C, dos::own_address(ctrl_c_handler));
+    dos::dos_set_vector(dos::INT_CTRL_BREAK, dos::own_address(ctrl_break_handler));
 }

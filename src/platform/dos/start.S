@@ -5,33 +5,14 @@
 # up to cpu_checked is plain 8086 code (no operand- or address-size prefix,
 # no instruction newer than the 8086), so that an older CPU gets a message
 # rather than a crash; a test disassembles it to hold that.
+#include "machine_checks.inc"
+
     .code16
     .section .start, "ax"
     .globl _start
 _start:
     cld
-    # FLAGS bits 12..15: an 8086 always has them set; a 286 in real mode
-    # always clear; a 386 can set bits 12..14 (IOPL and NT) as it likes.
-    # The flags as DOS left them (interrupts on) come back afterwards.
-    pushf
-    pushf
-    pop %ax
-    and $0x0FFF, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    and $0xF000, %ax
-    cmp $0xF000, %ax
-    je not_386
-    or $0xF000, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    popf
-    test $0xF000, %ax
-    jz not_386
+    check_386 not_386
 
     # DOS gives a .COM the largest free block and notes in the PSP (offset
     # 2) the segment just past it. The stack starts at the top of our 64 KiB
@@ -42,34 +23,15 @@ _start:
     sub %dx, %ax
     cmp $0x1000, %ax
     jb not_enough_memory
+
 #ifdef START_WITHOUT_VGA_CHECK
-    # The test helpers that look at a machine before and after the demo run
-    # on any display.
     jmp cpu_checked
-#else
-    # A VGA (or an MCGA, which has mode 13h and the DAC too), as the video
-    # BIOS's display combination (service 1Ah) names it: on an EGA, a CGA or
-    # a Hercules card, mode 13h would draw into memory that nothing shows.
-    # Some BIOSes change BP in video services.
-    push %bp
-    mov $0x1A00, %ax
-    int $0x10
-    pop %bp
-    cmp $0x1A, %al
-    jne not_vga
-    cmp $0x07, %bl      # VGA, monochrome display
-    je cpu_checked
-    cmp $0x08, %bl      # VGA, colour display
-    je cpu_checked
-    cmp $0x0B, %bl      # MCGA, monochrome display
-    je cpu_checked
-    cmp $0x0C, %bl      # MCGA, colour display
-    je cpu_checked
+#endif
+    check_vga cpu_checked
 not_vga:
     mov $needs_vga, %dx
     mov $needs_vga_end - needs_vga, %cx
     jmp refuse
-#endif
 
 not_386:
     mov $needs_386, %dx

@@ -1,0 +1,62 @@
+# Start-up code of the program on a bare PC: boot.S loads it at offset 100h
+# of its segment, with CS, DS, ES and SS all on it and SP at the top, as DOS
+# does a .COM, but with no PSP below it and nothing to return to.
+#
+# The program is 32-bit code run in real mode, so it needs a 386. Everything
+# up to cpu_checked is plain 8086 code, so that an older CPU gets a message
+# rather than a crash.
+#include "machine_checks.inc"
+
+    .code16
+    .section .start, "ax"
+    .globl _start
+_start:
+    cld
+    check_386 not_386
+    check_vga cpu_checked
+    mov $needs_vga, %si
+    jmp refuse
+not_386:
+    mov $needs_386, %si
+# One line (DS:SI, NUL-terminated) on the text screen through the video
+# BIOS's teletype, then halt with interrupts on (Ctrl+Alt+Del restarts).
+refuse:
+    mov $0x0007, %bx
+refuse_print:
+    lodsb
+    test %al, %al
+    jz refuse_halt
+    mov $0x0E, %ah
+    push %bp
+    int $0x10
+    pop %bp
+    jmp refuse_print
+refuse_halt:
+    sti
+    hlt
+    jmp refuse_halt
+
+    .section .rodata
+needs_386:
+    .asciz "Needs a 386 or later\r\n"
+needs_vga:
+    .asciz "Needs a VGA\r\n"
+
+    .section .start, "ax"
+    .globl cpu_checked
+cpu_checked:
+    .code16gcc
+    # 32-bit code follows: the top half of ESP must be zero before the
+    # first call, or pushes land outside the segment.
+    movzwl %sp, %esp
+    # Zero the uninitialised data: boot.S does not load it.
+    movl $__bss_start, %edi
+    movl $_end, %ecx
+    subl %edi, %ecx
+    xorl %eax, %eax
+    rep stosb
+    calll program_entry
+    # program_entry does not return; should it, halt.
+1:  sti
+    hlt
+    jmp 1b
