@@ -246,8 +246,9 @@ class WithXScreenSaver(unittest.TestCase):
     def setUp(self):
         self.x = OpenXvfb()
         self.addCleanup(self.x.stop)
-        # A home and a copy of the program that an unprivileged user reaches.
-        self.dir = tempfile.mkdtemp(prefix="starfield-saver-")
+        # A home and a copy of the program that an unprivileged user reaches:
+        # in /tmp itself, since TMPDIR may be a folder private to this user.
+        self.dir = tempfile.mkdtemp(prefix="starfield-saver-", dir="/tmp")
         self.addCleanup(shutil.rmtree, self.dir, True)
         os.chmod(self.dir, 0o755)
         self.program = os.path.join(self.dir, "starfield")
