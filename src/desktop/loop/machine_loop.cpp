@@ -24,6 +24,33 @@ void Screen::wait(int timeout_ms, bool watch_terminal) {
     terminal::keyboard::wait(watch_terminal, timeout_ms);
 }
 
+// What a loop does between sleeps at a frame's end, with the keys and the
+// signals: go on sleeping, start the next frame now, or stop the run.
+enum class Next { sleep, next_frame, stop };
+
+// A frame's end, paced: the frame is shown when the display is due (and at
+// once when the screen asks), then the loop sleeps until the machine's next
+// frame is due, taking the screen's input; `look` runs after every wake-up
+// and decides. True to go on with the next frame, false to stop the run.
+template <typename Look>
+bool end_frame(Screen& screen, FrameScheduler& scheduler, pc::Machine& machine,
+               const bool& watch_terminal, Look look) {
+    const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
+    bool show = decision.show;
+    for (;;) {
+        if (screen.take_input(machine)) show = true;
+        if (show) screen.show(machine);
+        show = false;
+        const Next next = look(machine);
+        if (next != Next::sleep) return next == Next::next_frame;
+        // Speeds are at least MIN_FRAMES_PER_SECOND, so this fits an int.
+        const double left_s = decision.resume_at - now_s();
+        const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
+        if (wait_ms == 0) return true;
+        screen.wait(wait_ms, watch_terminal);
+    }
+}
+
 int run_machine(Screen& screen, const Settings& settings) {
     pc::Machine& m = pc::machine();
     m.reset();
@@ -32,28 +59,19 @@ int run_machine(Screen& screen, const Settings& settings) {
     m.on_keyboard_flush = [] { terminal::keyboard::discard_input(); };
 
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
-    bool terminal_key_taken = false;
+    bool watch_terminal = true;
     const double start_s = now_s();
     const std::optional<uint8_t> status = pc::run_demo(m, [&](pc::Machine& machine) {
-        const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
-        bool show = decision.show;
-        for (;;) {
-            if (screen.take_input(machine)) show = true;
-            if (show) screen.show(machine);
-            show = false;
-            if (signals::terminating_signal()) return false;
-            if (signals::take_interrupt()) machine.press_ctrl_break();
+        return end_frame(screen, scheduler, machine, watch_terminal, [&](pc::Machine& mm) {
+            if (signals::terminating_signal()) return Next::stop;
+            if (signals::take_interrupt()) mm.press_ctrl_break();
             // A byte typed in the terminal is one keystroke. It stays unread
             // until the end, when the shell gets it, as DOS leaves the key
             // for the next program.
-            if (!terminal_key_taken && terminal::keyboard::input_waiting())
-                terminal_key_taken = machine.press_key(pc::ENTER_KEYSTROKE);
-            // Speeds are at least MIN_FRAMES_PER_SECOND, so this fits an int.
-            const double left_s = decision.resume_at - now_s();
-            const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
-            if (machine.key_available() || wait_ms == 0) return true;
-            screen.wait(wait_ms, !terminal_key_taken);
-        }
+            if (watch_terminal && terminal::keyboard::input_waiting())
+                watch_terminal = !mm.press_key(pc::ENTER_KEYSTROKE);
+            return mm.key_available() ? Next::next_frame : Next::sleep;
+        });
     });
     terminal::leave_graphics_screen();
     terminal::keyboard::leave_typed_keys();
@@ -75,25 +93,17 @@ int run_saver(Screen& screen, const Settings& settings) {
     pc::Machine& m = pc::machine();
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool interrupted = false;
+    constexpr bool WATCH_TERMINAL = false;  // the saver's keys are its own
     const auto frame_end = [&](pc::Machine& machine) {
-        const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
-        bool show = decision.show;
-        for (;;) {
-            if (screen.take_input(machine)) show = true;
-            // The keys are the saver's, which ends it its own way.
-            if (machine.key_available()) machine.flush_keyboard();
-            if (show) screen.show(machine);
-            show = false;
-            if (signals::terminating_signal() || screen.gone()) return false;
-            if (signals::take_interrupt()) {
-                interrupted = true;
-                return false;
-            }
-            const double left_s = decision.resume_at - now_s();
-            const int wait_ms = left_s > 0 ? static_cast<int>(left_s * 1000) : 0;
-            if (wait_ms == 0) return machine.frames_drawn < SAVER_FRAMES_PER_RUN;
-            screen.wait(wait_ms, false);
-        }
+        return end_frame(screen, scheduler, machine, WATCH_TERMINAL,
+                         [&](pc::Machine& mm) {
+                             // Keys the screen typed end nothing: the saver ends the run.
+                             mm.flush_keyboard();
+                             if (signals::terminating_signal() || screen.gone()) return Next::stop;
+                             interrupted = signals::take_interrupt();
+                             return interrupted ? Next::stop : Next::sleep;
+                         }) &&
+               machine.frames_drawn < SAVER_FRAMES_PER_RUN;
     };
     for (;;) {
         m.reset();
