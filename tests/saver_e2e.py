@@ -219,32 +219,14 @@ class Saver(unittest.TestCase):
                 self.assertEqual(hack.terminal_output(), b"")
 
 
-class OpenXvfb(Xvfb):
-    """An X server that lets any local user in (-ac), as XScreenSaver runs
-    hacks as the user who runs it, and runs none as root."""
-
-    def __init__(self, size="1024x600"):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-ac", "-screen", "0", size + "x24", "-nolisten", "tcp"],
-            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([r], [], [], 10)
-            if not ready:
-                raise RuntimeError("Xvfb did not start")
-            number += os.read(r, 16)
-        os.close(r)
-        self.display = ":" + number.decode().strip()
-
-
 @unittest.skipUnless(shutil.which("xscreensaver"), "XScreenSaver is not installed")
 class WithXScreenSaver(unittest.TestCase):
     """Debian's XScreenSaver, set to run starfield, blanks the screen with it."""
 
     def setUp(self):
-        self.x = OpenXvfb()
+        # Any local user may connect (-ac): XScreenSaver runs hacks as the
+        # user who runs it, and runs none as root.
+        self.x = Xvfb("1024x600", open_to_all=True)
         self.addCleanup(self.x.stop)
         # A home and a copy of the program that an unprivileged user reaches:
         # in /tmp itself, since TMPDIR may be a folder private to this user.

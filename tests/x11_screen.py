@@ -13,10 +13,12 @@ def level8(v):
 class Xvfb:
     """An X server of its own, on the first free display."""
 
-    def __init__(self, size="1280x1024"):
+    def __init__(self, size="1280x1024", open_to_all=False):
+        """open_to_all: any local user may connect, not only this one."""
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", size + "x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), *(["-ac"] if open_to_all else []), "-screen", "0",
+             size + "x24", "-nolisten", "tcp"],
             pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
