@@ -46,16 +46,8 @@ needs_vga:
     .globl cpu_checked
 cpu_checked:
     .code16gcc
-    # 32-bit code follows: the top half of ESP must be zero before the
-    # first call, or pushes land outside the segment.
-    movzwl %sp, %esp
-    # Zero the uninitialised data: boot.S does not load it.
-    movl $__bss_start, %edi
-    movl $_end, %ecx
-    subl %edi, %ecx
-    xorl %eax, %eax
-    rep stosb
-    calll program_entry
+    # boot.S does not load the uninitialised data.
+    enter_program
     # program_entry does not return; should it, halt.
 1:  sti
     hlt

@@ -63,16 +63,7 @@ needs_vga_end:
     .globl cpu_checked
 cpu_checked:
     .code16gcc
-    # 32-bit code follows: the top half of ESP must be zero before the
-    # first call, or pushes land outside the segment.
-    movzwl %sp, %esp
-    # Zero the uninitialised data; DOS leaves whatever was in memory.
-    movl $__bss_start, %edi
-    movl $_end, %ecx
-    subl %edi, %ecx
-    xorl %eax, %eax
-    rep stosb
-    calll program_entry
+    enter_program
     # program_entry does not return; should it, end the process.
     movw $0x4C00, %ax
     int $0x21
