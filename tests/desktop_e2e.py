@@ -49,12 +49,14 @@ def wait_for_picture(display, window):
 class Run:
     """One starfield process with a pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, display, extra_env=None):
+    def __init__(self, display, extra_env=None, arguments=("ignored", "--arguments")):
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.settings_before = termios.tcgetattr(self.slave)
         self.stdout = tempfile.TemporaryFile()
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        # Not a screensaver's hack unless a test makes it one.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "XSCREENSAVER_WINDOW")}
         if display:
             env["DISPLAY"] = display
         env.update(extra_env or {})
@@ -66,7 +68,7 @@ class Run:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.proc = subprocess.Popen(
-            [STARFIELD, "ignored", "--arguments"], stdin=self.slave, stdout=self.stdout,
+            [STARFIELD, *arguments], stdin=self.slave, stdout=self.stdout,
             stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_owner)
 
     def xdo(self, *args, timeout=10):

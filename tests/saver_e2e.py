@@ -5,13 +5,9 @@ pseudo-terminal as its controlling terminal that it must leave alone.
 
 Usage: saver_e2e.py STARFIELD X11_PLAIN_WINDOW
 """
-import fcntl
 import os
-import pty
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -19,6 +15,7 @@ import termios
 import time
 import unittest
 
+import desktop_e2e
 from desktop_e2e import bar_shown, close_to, fit_picture, stars, MIN_STARS
 from waiting import DEADLINE_S, wait_for
 from x11_screen import Xvfb, pixel, screenshot, xdotool
@@ -46,55 +43,17 @@ class PlainWindow:
         self.proc.stdout.close()
 
 
-class Hack:
+class Hack(desktop_e2e.Run):
     """One starfield run as a hack, a pseudo-terminal as its controlling
     terminal."""
 
     def __init__(self, display, arguments, extra_env):
-        self.master, self.slave = pty.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.settings_before = termios.tcgetattr(self.slave)
-        self.stdout = tempfile.TemporaryFile()
-        env = {k: v for k, v in os.environ.items() if k != "XSCREENSAVER_WINDOW"}
-        env["DISPLAY"] = display
-        env.update(extra_env)
-
-        def become_terminal_owner():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.proc = subprocess.Popen([STARFIELD, *arguments], stdin=self.slave,
-                                     stdout=self.stdout, stderr=subprocess.PIPE, env=env,
-                                     preexec_fn=become_terminal_owner)
-
-    def wait(self, timeout=DEADLINE_S):
-        status = self.proc.wait(timeout)
-        self.stderr = self.proc.stderr.read().decode()
-        self.stdout.seek(0)
-        self.stdout_text = self.stdout.read()
-        return status
+        super().__init__(display, extra_env, arguments)
 
     def terminal_output(self):
-        """What was written to the terminal, without waiting for more."""
-        output = b""
-        while select.select([self.master], [], [], 0)[0]:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            output += chunk
-        return output
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        self.proc.stderr.close()
-        os.close(self.master)
-        os.close(self.slave)
-        self.stdout.close()
+        """What was written to the terminal so far."""
+        self.drain()
+        return self.output
 
 
 def picture_shown(shot):
@@ -298,4 +257,5 @@ class WithXScreenSaver(unittest.TestCase):
 
 if __name__ == "__main__":
     STARFIELD, X11_PLAIN_WINDOW = sys.argv[1], sys.argv[2]
+    desktop_e2e.STARFIELD = STARFIELD
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
