@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -17,6 +18,16 @@ constexpr uint8_t dac_level_to_8bit(uint8_t level) {
 constexpr uint32_t dac_to_argb(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | uint32_t{dac_level_to_8bit(red)} << 16 |
            uint32_t{dac_level_to_8bit(green)} << 8 | dac_level_to_8bit(blue);
+}
+
+// Every DAC entry as an opaque 0xAARRGGBB pixel: `dac` is any array of
+// entries with red, green and blue 6-bit levels (the machine's DacPalette).
+template <typename Dac>
+std::array<uint32_t, 256> dac_palette_to_argb(const Dac& dac) {
+    std::array<uint32_t, 256> argb{};
+    for (size_t i = 0; i < argb.size(); ++i)
+        argb[i] = dac_to_argb(dac[i].red, dac[i].green, dac[i].blue);
+    return argb;
 }
 
 // The text modes' 16 colours (as 0xRRGGBB), by attribute nibble.

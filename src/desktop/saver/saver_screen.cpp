@@ -129,12 +129,8 @@ void SaverScreen::resize(int width, int height) {
 
 void SaverScreen::show(const pc::Machine& m) {
     if (image_ == nullptr || window_vanished) return;
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) {
-        const pc::DacColor& c = m.dac[i];
-        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
-    }
-    for (const Rect& r : scaler_.draw(m.video_memory, palette, pixels_.data(), width_))
+    const std::array<uint32_t, 256> palette = pc::dac_palette_to_argb(m.dac);
+    for (const Rect& r : scaler_.draw(m.video_memory, palette.data(), pixels_.data(), width_))
         XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y,
                   static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
     XFlush(display_);

@@ -170,12 +170,7 @@ void WindowScreen::present(PictureScaler& scaler, const uint8_t* picture, const 
 }
 
 void WindowScreen::show(const pc::Machine& m) {
-    uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) {
-        const pc::DacColor& c = m.dac[i];
-        palette[i] = pc::dac_to_argb(c.red, c.green, c.blue);
-    }
-    present(scaler_, m.video_memory, palette);
+    present(scaler_, m.video_memory, pc::dac_palette_to_argb(m.dac).data());
 }
 
 void WindowScreen::fill_display() {
