@@ -64,9 +64,12 @@ class Qemu:
         wait_for(lambda: self._try_connect(), DEADLINE_S, "QEMU's monitor socket")
         self._read_prompt()
 
-    def _try_connect(self):
+    def _assert_running(self):
         if self.process.poll() is not None:
             raise AssertionError(f"QEMU ended: {self.process.stderr.read().decode()}")
+
+    def _try_connect(self):
+        self._assert_running()
         try:
             self.socket.connect(self.monitor_path)
             return True
@@ -76,8 +79,16 @@ class Qemu:
     def _read_prompt(self):
         received = b""
         while not received.endswith(b"(qemu) "):
-            chunk = self.socket.recv(4096)
+            try:
+                chunk = self.socket.recv(4096)
+            except ConnectionResetError:
+                chunk = b""
             if not chunk:
+                try:
+                    self.process.wait(DEADLINE_S)
+                except subprocess.TimeoutExpired:
+                    pass
+                self._assert_running()
                 raise AssertionError("QEMU's monitor closed")
             received += chunk
         return received
@@ -108,6 +119,12 @@ class Qemu:
         except FileNotFoundError:
             return b""
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
     def close(self):
         if self.socket is not None:
             self.socket.close()
@@ -125,7 +142,7 @@ class BareTest(unittest.TestCase):
 
     def boot(self, image, **options):
         """A PC booted from `image`, in a directory of its own; killed at the
-        test's end."""
+        test's end, or at the end of a `with` on it."""
         qemu = Qemu(tempfile.mkdtemp(dir=self.dir), image, **options)
         self.addCleanup(qemu.close)
         return qemu
@@ -193,13 +210,13 @@ class FramesOnQemu(BareTest):
     def test_frames_equal_the_capture_tools(self):
         for case in self.CASES:
             with self.subTest(**case._asdict()):
-                qemu = self.boot(os.path.join(BUILD, "starfield-frames.img"), drive=case.drive,
-                                 extra=["-fw_cfg", f"name=opt/starfield/clock,string={case.clock}",
-                                        "-fw_cfg", f"name=opt/starfield/frames,string={case.frames}"])
-                wait_for(lambda: len(qemu.serial_output()) >= RAW_BYTES, BOOT_DEADLINE_S,
-                         f"{RAW_BYTES} bytes on COM1", seen=lambda: len(qemu.serial_output()))
-                got = qemu.serial_output()
-                qemu.close()
+                with self.boot(os.path.join(BUILD, "starfield-frames.img"), drive=case.drive,
+                               extra=["-fw_cfg", f"name=opt/starfield/clock,string={case.clock}",
+                                      "-fw_cfg", f"name=opt/starfield/frames,string={case.frames}"]
+                               ) as qemu:
+                    wait_for(lambda: len(qemu.serial_output()) >= RAW_BYTES, BOOT_DEADLINE_S,
+                             f"{RAW_BYTES} bytes on COM1", seen=lambda: len(qemu.serial_output()))
+                    got = qemu.serial_output()
                 self.assertEqual(len(got), RAW_BYTES)
                 want = capture_raw(case.clock, case.frames)
                 if got != want:
@@ -249,12 +266,18 @@ class ShippedImage(BareTest):
         self.assertEqual(qemu.bios_data(BDA_VIDEO_MODE)[0], 0x03)
 
     def assert_halted_with_interrupts_on(self, qemu):
+        # Both from one look: a halted CPU wakes for the timer, and inside
+        # its handler interrupts are off.
         def registers():
             return qemu.monitor("info registers").decode("latin-1")
 
-        wait_for(lambda: "HLT=1" in registers(), DEADLINE_S, "a halted CPU", seen=registers)
-        flags = int(registers().split("EFL=")[1].split()[0], 16)
-        self.assertTrue(flags & 0x200, "interrupts are on")
+        def halted_with_interrupts_on():
+            seen = registers()
+            flags = int(seen.split("EFL=")[1].split()[0], 16)
+            return "HLT=1" in seen and flags & 0x200
+
+        wait_for(halted_with_interrupts_on, DEADLINE_S, "a CPU halted with interrupts on",
+                 seen=registers)
 
     def keys_in_the_buffer(self, qemu):
         head, tail = (int.from_bytes(qemu.bios_data(o, 2), "little")
@@ -269,14 +292,13 @@ class ShippedImage(BareTest):
     def test_a_key_ends_it_on_the_credit_line_and_stays_in_the_buffer(self):
         for drive in ("floppy", "ide"):
             with self.subTest(drive=drive):
-                qemu = self.boot_to_the_logo(drive)
-                qemu.monitor("sendkey a")
-                self.wait_for_text_screen(qemu, [CREDIT_LINE, ""])
-                self.assertEqual(tuple(qemu.bios_data(BDA_CURSOR_PAGE_0, 2)), (0, 1),
-                                 "the cursor at column 0 of row 1")
-                self.assertEqual(self.keys_in_the_buffer(qemu), [(SCAN_CODE_A, ASCII_A)])
-                self.assert_halted_with_interrupts_on(qemu)
-                qemu.close()
+                with self.boot_to_the_logo(drive) as qemu:
+                    qemu.monitor("sendkey a")
+                    self.wait_for_text_screen(qemu, [CREDIT_LINE, ""])
+                    self.assertEqual(tuple(qemu.bios_data(BDA_CURSOR_PAGE_0, 2)), (0, 1),
+                                     "the cursor at column 0 of row 1")
+                    self.assertEqual(self.keys_in_the_buffer(qemu), [(SCAN_CODE_A, ASCII_A)])
+                    self.assert_halted_with_interrupts_on(qemu)
 
     def test_ctrl_break_gives_caret_c_and_empties_the_buffer(self):
         qemu = self.boot_to_the_logo()
@@ -327,15 +349,15 @@ class CutShort(BareTest):
         # disk fails them: the boot sector sees the missing end either way.
         for drive in ("floppy", "ide"):
             with self.subTest(drive=drive):
-                qemu = self.boot(image, drive=drive)
+                with self.boot(image, drive=drive) as qemu:
 
-                def message_shown():
-                    return any(qemu.text_row(r).startswith("Disk read error") for r in range(25))
+                    def message_shown():
+                        return any(qemu.text_row(r).startswith("Disk read error")
+                                   for r in range(25))
 
-                wait_for(message_shown, BOOT_DEADLINE_S, "the read error on the screen",
-                         seen=lambda: [qemu.text_row(r) for r in range(25) if qemu.text_row(r)])
-                ShippedImage.assert_halted_with_interrupts_on(self, qemu)
-                qemu.close()
+                    wait_for(message_shown, BOOT_DEADLINE_S, "the read error on the screen",
+                             seen=lambda: [qemu.text_row(r) for r in range(25) if qemu.text_row(r)])
+                    ShippedImage.assert_halted_with_interrupts_on(self, qemu)
 
 
 if __name__ == "__main__":

@@ -201,6 +201,23 @@ async function cachedOffline(page) {
   return page.evaluate(() => caches.keys());
 }
 
+// Until the new worker has taken over: activated, with its own set the only
+// one left. Polled from here, as waitForFunction takes a pending promise for
+// a true answer.
+async function workerInCharge(page, cache) {
+  const state = () => page.evaluate(async () => ({
+    caches: await caches.keys(),
+    worker: (await navigator.serviceWorker.getRegistration())?.active?.state,
+  }));
+  const want = JSON.stringify({ caches: [cache], worker: "activated" });
+  const deadline = Date.now() + 30000;
+  let seen;
+  while ((seen = JSON.stringify(await state())) !== want) {
+    assert.ok(Date.now() < deadline, `the new worker in charge: wanted ${want}, seen ${seen}`);
+    await page.waitForTimeout(100);
+  }
+}
+
 function workerVersion(dir) {
   return readFileSync(join(dir, "offline_worker.js"), "latin1").match(/const VERSION = "(\w+)"/)[1];
 }
@@ -282,10 +299,7 @@ test("after a rebuild that changes the program, a reload serves the new one, onl
       return (await (await response).body()).length;
     };
     assert.equal(await served(), wasmBytes, "online, at once");
-    await page.waitForFunction(async (cache) => {
-      const names = await caches.keys();
-      return names.length === 1 && names[0] === cache;
-    }, `starfield-${rebuilt}`, { timeout: 30000 });
+    await workerInCharge(page, `starfield-${rebuilt}`);
     await context.setOffline(true);
     site.down = true;
     assert.equal(await served(), wasmBytes, "offline, from the new worker's cache");
