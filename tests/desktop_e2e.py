@@ -351,8 +351,10 @@ class Desktop(unittest.TestCase):
         finally:
             x.proc.kill()
             x.proc.wait()
-        self.assertNotEqual(run.wait(), 0)
-        self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+        self.assertEqual(run.wait(), 1)
+        # Ours, not Xlib's: its line (or two) depends on how the connection
+        # broke.
+        self.assertEqual(run.stderr, "starfield: the connection to the X server was lost\n")
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
     def test_slow_machine_still_serves_the_window_between_frames(self):

@@ -17,6 +17,7 @@
 #include "rgb.h"
 #include "signals.h"
 #include "terminal_keyboard.h"
+#include "x11_server.h"
 
 namespace desktop {
 
@@ -28,13 +29,6 @@ bool window_vanished = false;
 
 int note_x_error(::Display*, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) window_vanished = true;
-    return 0;
-}
-
-int report_lost_server(::Display*) {
-    std::fprintf(stderr, "starfield: the connection to the X server was lost\n");
-    std::fflush(stderr);
-    // Xlib ends the process when this returns.
     return 0;
 }
 
@@ -177,7 +171,7 @@ int run_as_saver(const Settings& settings, const SaverTarget& target) {
         return 1;
     }
     XSetErrorHandler(note_x_error);
-    XSetIOErrorHandler(report_lost_server);
+    report_a_lost_server_in_one_line();
     int status = 1;
     {
         SaverScreen screen(display);

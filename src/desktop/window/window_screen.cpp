@@ -1,5 +1,5 @@
-// The window as the PC's screen. With x11_fullscreen.cpp, the only code
-// that talks to SDL and the window system.
+// The window as the PC's screen: with window_keys.cpp, the only code that
+// talks to SDL.
 #include "window_screen.h"
 
 #include <SDL.h>
@@ -19,7 +19,7 @@
 #include "terminal_keyboard.h"
 #include "text_screen.h"
 #include "window_keys.h"
-#include "x11_fullscreen.h"
+#include "x11_server.h"
 
 namespace desktop {
 
@@ -120,6 +120,7 @@ bool WindowScreen::open(std::string& error) {
     if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         x_display_ = info.info.x11.display;
         window_system_fd_ = ConnectionNumber(x_display_);
+        report_a_lost_server_in_one_line();
     }
     if (settings_.fullscreen && x_display_ != nullptr &&
         !window_manager_does_fullscreen(x_display_)) {

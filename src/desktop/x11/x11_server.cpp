@@ -1,8 +1,9 @@
-#include "x11_fullscreen.h"
+#include "x11_server.h"
 
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace desktop {
@@ -34,5 +35,17 @@ bool window_manager_does_fullscreen(::Display* display) {
     if (data != nullptr) XFree(data);
     return found;
 }
+
+namespace {
+
+int report_lost_server(::Display*) {
+    std::fprintf(stderr, "starfield: the connection to the X server was lost\n");
+    std::fflush(stderr);
+    return 0;
+}
+
+}  // namespace
+
+void report_a_lost_server_in_one_line() { XSetIOErrorHandler(report_lost_server); }
 
 }  // namespace desktop

@@ -1,0 +1,20 @@
+// The X server as the window and the screensaver both meet it: what SDL
+// does not say about it, and its end.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace desktop {
+
+// Whether a window manager runs on `display`'s screen to carry out the
+// fullscreen state that SDL asks it for. Without one, SDL's fullscreen is a
+// name only, and the window must take the display's size itself.
+bool window_manager_does_fullscreen(::Display* display);
+
+// Called by each X screen once its connection is open: from then on a lost
+// X server (killed, or the session ended) is told in one line of ours
+// instead of Xlib's two, and Xlib then ends the process with status 1
+// through exit(), so that what atexit restores (the terminal) is restored.
+void report_a_lost_server_in_one_line();
+
+}  // namespace desktop
