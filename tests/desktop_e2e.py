@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -75,7 +76,22 @@ class Run:
         return xdotool(self.display, *args, timeout=timeout)
 
     def window(self):
-        return starfield_window(self.display)
+        """The run's window once it shows; the run's own words if it ends
+        first."""
+        def shown():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"starfield ended with {self.proc.returncode} before its "
+                                     f"window showed: {self.proc.stderr.read().decode()!r}")
+            found = search("--onlyvisible")
+            return found[0] if found else None
+
+        def search(*options):
+            return subprocess.run(["xdotool", "search", *options, "--name", "^starfield$"],
+                                  env=dict(os.environ, DISPLAY=self.display),
+                                  capture_output=True, text=True, timeout=10).stdout.split()
+
+        return wait_for(shown, DEADLINE_S, "starfield's window shown", interval_s=0.1,
+                        seen=lambda: f"windows of that name, shown or not: {search()}")
 
     def screenshot(self, window):
         return screenshot(self.display, window)
@@ -358,13 +374,14 @@ class Desktop(unittest.TestCase):
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
     def test_slow_machine_still_serves_the_window_between_frames(self):
-        """At a frame every two seconds the wait for the next frame is long;
-        the window is redrawn and closed while it lasts."""
-        frame_s = 2.0
+        """At a frame every twenty seconds the wait for the next frame is
+        long; the window is redrawn and closed while it lasts. (Screenshots
+        take seconds each on a machine busy with other tests.)"""
+        frame_s = 20.0
         # The first frame comes after the start, or after the last
         # screenshot that did not show it.
         before_first_frame = time.monotonic()
-        run = self.start({"STARFIELD_SPEED": "0.5"})
+        run = self.start({"STARFIELD_SPEED": str(1 / frame_s)})
         window = run.window()
 
         def first_frame():
@@ -398,7 +415,7 @@ class Desktop(unittest.TestCase):
                        check=True, timeout=10)
         self.assertEqual(run.wait(), 0, run.stderr)
         # The frame under way ends, then the shut-down: one frame time.
-        self.assertLess(time.monotonic() - started, 2.5)
+        self.assertLess(time.monotonic() - started, frame_s + 0.5)
         self.assertEqual(run.output, CLEAR + CREDIT)
 
     def test_no_display_and_no_terminal_one_line_status_1(self):
@@ -479,6 +496,10 @@ class Desktop(unittest.TestCase):
         xdotool(display, "windowfocus", "--sync", window)
         xdotool(display, "key", "a")
         pressed = time.monotonic()
+        # When it ends, apart from how long the looking below takes.
+        ended_at = []
+        waiter = threading.Thread(target=lambda: (proc.wait(), ended_at.append(time.monotonic())))
+        waiter.start()
 
         def text_screen():
             shot = screenshot(display, window)
@@ -500,8 +521,9 @@ class Desktop(unittest.TestCase):
         self.assertGreater(sum(close_to(c, grey, 4) for c in colours), 150)
         self.assertEqual(lit(16 * 8, 0, 640, 16), [], "nothing after the credit line")
         self.assertEqual(lit(8, 16, 640, 400), [], "nothing below it but the cursor")
-        self.assertEqual(proc.wait(timeout=10), 0)
-        self.assertLess(time.monotonic() - pressed, 6.5)
+        waiter.join(timeout=10)
+        self.assertEqual(proc.returncode, 0)
+        self.assertLess(ended_at[0] - pressed, 6.5)
 
     def test_alt_enter_fills_the_screen_without_a_window_manager(self):
         """No window manager carries out fullscreen here: the window takes
@@ -551,6 +573,20 @@ class Desktop(unittest.TestCase):
         self.assertEqual(run.output, b"")
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
+    def test_a_display_where_no_x_server_answers_one_line_status_1(self):
+        """A DISPLAY left from a session that has ended: SDL would draw off
+        screen, a run nobody sees and nothing ends."""
+        number = next(n for n in range(4711, 4800)
+                      if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                      and not os.path.exists(f"/tmp/.X{n}-lock"))
+        run = Run(f":{number}", {"WAYLAND_DISPLAY": ""})
+        self.addCleanup(run.close)
+        self.assertEqual(run.wait(), 1)
+        self.assertEqual(run.stderr, "starfield: cannot open a display: no window system "
+                                     f"answers at DISPLAY=:{number}\n")
+        self.assertEqual(run.output, b"")
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+
     def test_unusable_settings_are_refused_before_any_window(self):
         cases = [("STARFIELD_SPEED", "fast"), ("STARFIELD_SPEED", "-5"),
                  ("STARFIELD_SPEED", "1e-9"), ("STARFIELD_ASPECT", "wide"),
@@ -575,11 +611,22 @@ class DesktopWithWindowManager(unittest.TestCase):
         cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+        # Its check window is set early in its start-up, and a window mapped
+        # while it still starts up may never be shown: a probe window of its
+        # own, shown, says it is running (a probe not shown in a while is
+        # made again).
         def managing():
-            # The window manager's check window, set once it manages the screen.
-            return "window id" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
-                text=True, timeout=10).stdout
+            probe = subprocess.Popen(["xmessage", "-name", "wm-probe", "probe"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                return wait_for(lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--classname", "^wm-probe$"], env=env,
+                    capture_output=True, timeout=10).returncode == 0, 2.0, "the probe shown")
+            except AssertionError:
+                return False
+            finally:
+                probe.kill()
+                probe.wait()
 
         wait_for(managing, DEADLINE_S, "the window manager running")
 

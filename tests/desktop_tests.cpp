@@ -237,6 +237,33 @@ TEST(Settings, ChoosesTheScreenAndWhatTheTerminalCanShow) {
     }
 }
 
+// SDL tries only the window systems named, never its fallbacks that draw
+// nowhere; a driver chosen outright is SDL's own business.
+TEST(Settings, VideoDriversAreTheWindowSystemsNamed) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        const char* drivers;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{"DISPLAY", ":0"}}, "x11"},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, "wayland"},
+        {{{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "x11,wayland"},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-0"}}, "wayland"},
+        {{{"DISPLAY", ":0"}, {"SDL_VIDEODRIVER", "offscreen"}}, ""},
+        {{{"DISPLAY", ":0"}, {"SDL_VIDEODRIVER", ""}}, "x11"},
+    };
+    for (const Case& c : cases) {
+        std::string context;
+        for (const auto& [name, value] : c.env) context += name + "=" + value + " ";
+        const std::string drivers = desktop::video_drivers_named([&c](const char* name) {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(drivers, c.drivers) << context;
+    }
+}
+
 // One second of a machine at 70.086 frames/s on displays of several rates,
 // drawing each frame in `draw_s`: frames follow the machine's clock, not the
 // display's, and the display shows no more frames than it refreshes.

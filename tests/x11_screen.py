@@ -16,9 +16,12 @@ class Xvfb:
     def __init__(self, size="1280x1024", open_to_all=False):
         """open_to_all: any local user may connect, not only this one."""
         r, w = os.pipe()
+        # -noreset: by default the server starts itself over whenever its
+        # last client leaves, and refuses a client that comes meanwhile, as
+        # the next test's program often does.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), *(["-ac"] if open_to_all else []), "-screen", "0",
-             size + "x24", "-nolisten", "tcp"],
+             size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace desktop {
@@ -21,6 +22,18 @@ bool display_named(const std::function<const char*(const char*)>& lookup) {
         if (value != nullptr && *value != '\0') return true;
     }
     return false;
+}
+
+std::string video_drivers_named(const std::function<const char*(const char*)>& lookup) {
+    const auto named = [&lookup](const char* name) {
+        const char* value = lookup(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (named("SDL_VIDEODRIVER")) return "";
+    std::string drivers;
+    if (named("DISPLAY")) drivers = "x11";
+    if (named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
 }
 
 Settings read_settings(const std::function<const char*(const char*)>& lookup, std::string& error) {

@@ -43,6 +43,14 @@ struct Settings {
 // use, so without one of these there is no window.
 bool display_named(const std::function<const char*(const char* name)>& lookup);
 
+// The video drivers SDL is to try, as its SDL_VIDEODRIVER list, for the
+// window systems `lookup` names: "x11" for DISPLAY, "wayland" for
+// WAYLAND_DISPLAY, both in SDL's own order. Left to itself SDL falls back
+// to a driver that draws nowhere when the one named does not answer (a
+// DISPLAY left from a session that has ended): a run nobody sees, that
+// nothing ends. Empty when SDL_VIDEODRIVER chooses, or nothing is named.
+std::string video_drivers_named(const std::function<const char*(const char* name)>& lookup);
+
 // Reads STARFIELD_SPEED, STARFIELD_ASPECT, STARFIELD_FULLSCREEN,
 // STARFIELD_FPS, STARFIELD_DISPLAY and STARFIELD_TERMINAL_GRAPHICS through
 // `lookup` (getenv, or a table in tests), which gives null for a variable

@@ -264,8 +264,10 @@ void WindowScreen::program_ended(const pc::Machine& m) {
         // Not SDL's own wait: it may leave a wake-up message addressed to the
         // window, which SDL then sends while destroying it, and the X server's
         // error on the gone window ends the program with status 1.
+        // A blink already due (a slow redraw) waits for nothing: a negative
+        // time would be a wait without end.
         const double wake_s = std::min(end_s, blink_s);
-        wait(static_cast<int>((wake_s - now) * 1000) + 1, false);
+        wait(std::max(0, static_cast<int>((wake_s - now) * 1000) + 1), false);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN || is_key_press(event))
@@ -310,8 +312,21 @@ int run_in_window(const Settings& settings) {
     // a texture behind them: only the rectangles that changed are sent, and
     // nothing is drawn twice.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const std::string drivers = video_drivers_named(std::getenv);
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "starfield: cannot open a display: %s\n", SDL_GetError());
+        std::string why = SDL_GetError();
+        if (!drivers.empty()) {
+            why = "no window system answers";
+            const char* joint = " at ";
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+                const char* value = std::getenv(name);
+                if (value == nullptr || *value == '\0') continue;
+                why += joint + std::string(name) + "=" + value;
+                joint = " or ";
+            }
+        }
+        std::fprintf(stderr, "starfield: cannot open a display: %s\n", why.c_str());
         return 1;
     }
     int status = 1;
