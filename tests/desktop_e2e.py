@@ -611,24 +611,37 @@ class DesktopWithWindowManager(unittest.TestCase):
         cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+        def root_has_check_window():
+            return "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                text=True, timeout=10).stdout
+
         # Its check window is set early in its start-up, and a window mapped
-        # while it still starts up may never be shown: a probe window of its
-        # own, shown, says it is running (a probe not shown in a while is
-        # made again).
-        def managing():
+        # while it still starts up may wait unseen until some later event:
+        # a probe window that it frames says it is running (a probe not
+        # framed in a while is made again, which is such an event).
+        def probe_framed():
             probe = subprocess.Popen(["xmessage", "-name", "wm-probe", "probe"], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+            def framed():
+                found = subprocess.run(["xdotool", "search", "--classname", "^wm-probe$"],
+                                       env=env, capture_output=True, text=True,
+                                       timeout=10).stdout.split()
+                return found and "=" in subprocess.run(
+                    ["xprop", "-id", found[0], "_NET_FRAME_EXTENTS"], env=env,
+                    capture_output=True, text=True, timeout=10).stdout
+
             try:
-                return wait_for(lambda: subprocess.run(
-                    ["xdotool", "search", "--onlyvisible", "--classname", "^wm-probe$"], env=env,
-                    capture_output=True, timeout=10).returncode == 0, 2.0, "the probe shown")
+                return wait_for(framed, 2.0, "the probe framed")
             except AssertionError:
                 return False
             finally:
                 probe.kill()
                 probe.wait()
 
-        wait_for(managing, DEADLINE_S, "the window manager running")
+        wait_for(root_has_check_window, DEADLINE_S, "the window manager started")
+        wait_for(probe_framed, DEADLINE_S, "the window manager running")
 
     @classmethod
     def tearDownClass(cls):
