@@ -181,7 +181,13 @@ def stars_outside_the_logo(rows):
 class InTmux(unittest.TestCase):
     def start(self, columns=120, rows=40, **wrapper):
         work = tempfile.mkdtemp(prefix="starfield-tmux-")
-        self.addCleanup(shutil.rmtree, work)
+
+        def removed():
+            # The pane's shell may still write its last files as it goes.
+            shutil.rmtree(work, ignore_errors=True)
+            return not os.path.exists(work)
+
+        self.addCleanup(wait_for, removed, DEADLINE_S, f"{work} removed")
         pane = Pane(work, columns, rows, **wrapper)
         self.addCleanup(pane.close)
         return pane
