@@ -33,8 +33,24 @@ SHADE_6 = tuple(level8(v) for v in (44, 48, 60))
 MIN_STARS = 21
 
 
-def starfield_window(display):
-    return xdotool(display, "search", "--sync", "--onlyvisible", "--name", "^starfield$").split()[0]
+def starfield_window(display, proc):
+    """The window of starfield's run `proc` once it shows; the run's own
+    words (its stderr, where it is a pipe) if it ends first."""
+    def search(*options):
+        return subprocess.run(["xdotool", "search", *options, "--name", "^starfield$"],
+                              env=dict(os.environ, DISPLAY=display),
+                              capture_output=True, text=True, timeout=10).stdout.split()
+
+    def shown():
+        if proc.poll() is not None:
+            words = proc.stderr.read().decode() if proc.stderr else ""
+            raise AssertionError(f"starfield ended with {proc.returncode} before its "
+                                 f"window showed: {words!r}")
+        found = search("--onlyvisible")
+        return found[0] if found else None
+
+    return wait_for(shown, DEADLINE_S, "starfield's window shown", interval_s=0.1,
+                    seen=lambda: f"windows of that name, shown or not: {search()}")
 
 
 def wait_for_picture(display, window):
@@ -76,22 +92,7 @@ class Run:
         return xdotool(self.display, *args, timeout=timeout)
 
     def window(self):
-        """The run's window once it shows; the run's own words if it ends
-        first."""
-        def shown():
-            if self.proc.poll() is not None:
-                raise AssertionError(f"starfield ended with {self.proc.returncode} before its "
-                                     f"window showed: {self.proc.stderr.read().decode()!r}")
-            found = search("--onlyvisible")
-            return found[0] if found else None
-
-        def search(*options):
-            return subprocess.run(["xdotool", "search", *options, "--name", "^starfield$"],
-                                  env=dict(os.environ, DISPLAY=self.display),
-                                  capture_output=True, text=True, timeout=10).stdout.split()
-
-        return wait_for(shown, DEADLINE_S, "starfield's window shown", interval_s=0.1,
-                        seen=lambda: f"windows of that name, shown or not: {search()}")
+        return starfield_window(self.display, self.proc)
 
     def screenshot(self, window):
         return screenshot(self.display, window)
@@ -439,7 +440,7 @@ class Desktop(unittest.TestCase):
                                 stderr=stderr, env=env, start_new_session=True)
         self.addCleanup(lambda: (proc.poll() is None and proc.kill(), proc.wait()))
         display = self.x.display
-        window = starfield_window(display)
+        window = starfield_window(display, proc)
         xdotool(display, "windowsize", "--sync", window, *map(str, size))
         wait_for(lambda: screenshot(display, window)[:2] == size, DEADLINE_S,
                  f"the window at {size}")
@@ -491,7 +492,7 @@ class Desktop(unittest.TestCase):
         self.addCleanup(lambda: (proc.poll() is None and proc.kill(), proc.wait(),
                                  proc.stderr.close()))
         display = self.x.display
-        window = starfield_window(display)
+        window = starfield_window(display, proc)
         wait_for_picture(display, window)
         xdotool(display, "windowfocus", "--sync", window)
         xdotool(display, "key", "a")
