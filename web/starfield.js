@@ -1,7 +1,9 @@
 // The page as the PC: the canvas is mode 13h, the <pre> the text screen, the
 // page's own keyboard buffer and clock. The program runs in starfield.wasm;
 // a page cannot block, so this drives it one frame at a time, in the order
-// the program itself keeps: start, frames until a key waits, stop.
+// the program itself keeps: start, frames until a key waits, stop. Keys and
+// taps from before this script ran, which index.html keeps, go into the
+// keyboard buffer first.
 //
 // ?clock=HH:MM:SS.hh fixes the time of day that seeds the run;
 // ?frames=N makes a key arrive during frame N (for tests).
