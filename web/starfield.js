@@ -1,7 +1,9 @@
 // The page as the PC: the canvas is mode 13h, the <pre> the text screen, the
 // page's own keyboard buffer and clock. The program runs in starfield.wasm;
 // a page cannot block, so this drives it one frame at a time, in the order
-// the program itself keeps: start, frames until a key waits, stop.
+// the program itself keeps: start, frames until a key waits, stop. Keys and
+// taps from before this script ran, which index.html keeps, go into the
+// keyboard buffer first.
 //
 // ?clock=HH:MM:SS.hh fixes the time of day that seeds the run;
 // ?frames=N makes a key arrive during frame N (for tests).
@@ -39,11 +41,22 @@ function pressCtrlBreak() {
   pressKey(CTRL_BREAK_KEYSTROKE);
 }
 
-// One line under the picture, for what the page cannot do as asked.
+// One line under the picture, for what the page cannot do as asked; it
+// fades after a while (index.html).
 function note(line) {
   const item = document.createElement("div");
   item.textContent = line;
   noteElement.append(item);
+}
+
+// ?clock= as a note shows it: in JSON's quotes, so that spaces and control
+// characters show, and cut after CLOCK_SHOWN_CHARACTERS with the length.
+const CLOCK_SHOWN_CHARACTERS = 24;  // twice a time of day, HH:MM:SS.hh
+function quotedClock(text) {
+  const characters = Array.from(text);
+  if (characters.length <= CLOCK_SHOWN_CHARACTERS) return JSON.stringify(text);
+  const shown = characters.slice(0, CLOCK_SHOWN_CHARACTERS).join("");
+  return `${JSON.stringify(shown)}… (${characters.length} characters)`;
 }
 
 // ?clock= goes to the program, which reads it as starfield-capture reads
@@ -137,15 +150,20 @@ function present() {
   context.putImageData(image, 0, 0);
 }
 
-// 4:3 in the viewport, in whole device pixels, so the pixelated scaling
-// stays even.
-function fitCanvas() {
+// The picture 4:3 in the viewport, in whole device pixels, so the pixelated
+// scaling stays even; the text screen, once shown, on the same rectangle.
+function fitScreens() {
   const ratio = window.devicePixelRatio || 1;
   let width = Math.floor(innerWidth * ratio);
   let height = Math.floor(innerHeight * ratio);
   if (width * 3 > height * 4) width = Math.floor(height * 4 / 3); else height = Math.floor(width * 3 / 4);
   canvas.style.width = `${width / ratio}px`;
   canvas.style.height = `${height / ratio}px`;
+  // Its own layout box, which the transform leaves alone; 0 while hidden.
+  if (textElement.offsetWidth > 0) {
+    textElement.style.setProperty("--scale-x", String(width / ratio / textElement.offsetWidth));
+    textElement.style.setProperty("--scale-y", String(height / ratio / textElement.offsetHeight));
+  }
 }
 
 function finish() {
@@ -159,6 +177,7 @@ function finish() {
   canvas.style.display = "none";
   text.render();
   textElement.style.display = "block";
+  fitScreens();
 }
 
 // Whether a frame ended with a key waiting: then the program shuts down.
@@ -206,7 +225,7 @@ function isCtrlBreak(e) {
 const MODIFIERS = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock", "NumLock",
                            "ScrollLock", "OS", "Hyper", "Super"]);
 
-window.addEventListener("keydown", (e) => {
+function keyDown(e) {
   if (ended || e.repeat || MODIFIERS.has(e.key) || isShortcut(e)) return;
   e.preventDefault();
   if (isCtrlBreak(e)) {
@@ -214,19 +233,28 @@ window.addEventListener("keydown", (e) => {
   } else {
     pressKey(e.key.length === 1 ? e.key.charCodeAt(0) & 0xff || 0x0100 : 0x0100);
   }
-});
+}
 // A phone or tablet has no keyboard: a tap on the picture is the keystroke.
 // A mouse click only gives the canvas the focus.
-canvas.addEventListener("pointerdown", (e) => {
+function pointerDown(e) {
   if (e.pointerType === "mouse") canvas.focus();
   else if (!ended) pressKey(ENTER_KEYSTROKE);
-});
+}
+window.addEventListener("keydown", keyDown);
+canvas.addEventListener("pointerdown", pointerDown);
+// What was typed or tapped before this script ran, as if it came now: as on
+// the PC before the program starts, keys wait in the buffer, and Ctrl+Pause,
+// with no program to take Ctrl-Break yet, leaves only its zero keystroke.
+for (const e of window.earlyInput?.take() ?? []) {
+  if (e.type === "keydown") keyDown(e);
+  else if (e.target === canvas) pointerDown(e);
+}
 // As Alt+Enter on the desktop: fullscreen on and off, not a keystroke.
 canvas.addEventListener("dblclick", () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen?.().catch(() => {});
 });
-window.addEventListener("resize", fitCanvas);
+window.addEventListener("resize", fitScreens);
 
 // For tests and tools: the machine's state as the page sees it.
 window.starfield = {
@@ -259,9 +287,10 @@ const { instance } = typeof EMBEDDED_PROGRAM_HEX === "undefined"
       Uint8Array.from(EMBEDDED_PROGRAM_HEX.match(/../g), (h) => parseInt(h, 16)), imports);
 program = instance.exports;
 if (params.has("clock") && !fixClock(params.get("clock"))) {
-  note(`?clock=${params.get("clock")} is not a time of day (HH:MM:SS.hh): ignored, the clock is real.`);
+  note(`?clock=${quotedClock(params.get("clock"))} is not a time of day (HH:MM:SS.hh): ignored, ` +
+       "the clock is real.");
 }
-fitCanvas();
+fitScreens();
 canvas.focus();
 program.start();
 present();

@@ -6,7 +6,9 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import {
+  appendFileSync, cpSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -27,15 +29,26 @@ const servers = [];
 const problems = [];
 
 // A folder on localhost; `site.down = true` drops every connection, as a
-// machine with no network would see it.
+// machine with no network would see it; `site.hold(path)` keeps that file's
+// answers back, as a slow network would, until the function it returns is
+// called.
 async function serve(root) {
-  const site = { down: false };
-  const server = createServer((request, response) => {
+  const held = new Map();
+  const site = {
+    down: false,
+    hold(path) {
+      let release;
+      held.set(path, new Promise((resolve) => { release = resolve; }));
+      return () => { held.delete(path); release(); };
+    },
+  };
+  const server = createServer(async (request, response) => {
     if (site.down) {
       request.socket.destroy();
       return;
     }
     const name = new URL(request.url, "http://localhost").pathname.replace(/^\/$/, "/index.html");
+    await held.get(name);
     try {
       const body = readFileSync(join(root, name.replace(/\.\./g, "")));
       response.writeHead(200, { "content-type": TYPES[extname(name)] ?? "application/octet-stream" });
@@ -63,6 +76,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   for (const server of servers) server.close();
+  if (heldDiskCopy.dir) rmSync(heldDiskCopy.dir, { recursive: true });
 });
 
 async function open(query, viewport = { width: 1024, height: 768 }) {
@@ -179,6 +193,171 @@ test("keys pressed before the program has loaded wait in the buffer", async () =
     assert.equal(await page.evaluate(() => window.starfield.frames), 1, key);
     await page.close();
   }
+});
+
+// A copy of the built page whose starfield-disk.js is a stand-in: it loads
+// the page's own script (renamed) only once the test calls
+// window.releaseScript(), as a slow disk would. Made once.
+function heldDiskCopy() {
+  if (heldDiskCopy.dir) return heldDiskCopy.dir;
+  const dir = mkdtempSync(join(tmpdir(), "starfield-web-held-"));
+  cpSync(WEB_DIR, dir, { recursive: true });
+  renameSync(join(dir, "starfield-disk.js"), join(dir, "starfield-disk-held.js"));
+  writeFileSync(join(dir, "starfield-disk.js"), `window.releaseScript = () => {
+  const script = document.createElement("script");
+  script.src = "starfield-disk-held.js";
+  document.body.append(script);
+};
+`);
+  return (heldDiskCopy.dir = dir);
+}
+
+// A page in `context` whose errors go to `errors`.
+async function pageWithErrors(context, errors) {
+  const page = await context.newPage();
+  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+  page.on("pageerror", (e) => errors.push(String(e)));
+  return page;
+}
+
+// The page with its script held back, opened as far as DOMContentLoaded:
+// the page and the function that lets the script come. Everything up to the
+// script, its loader included, is the page's own.
+const HELD_SCRIPT_WAYS = [
+  {
+    way: "served, a fresh browser, starfield.js held by a route",
+    async open(context, errors) {
+      const page = await pageWithErrors(context, errors);
+      let release;
+      const released = new Promise((resolve) => { release = resolve; });
+      await page.route("**/starfield.js", async (route) => { await released; await route.continue(); });
+      await page.goto(base, { waitUntil: "domcontentloaded" });
+      return { page, release };
+    },
+  },
+  {
+    // A route sees nothing the worker answers, so the server holds the
+    // script: the worker asks the network first.
+    way: "served by the offline worker, starfield.js held by the server",
+    async open(context, errors) {
+      const site = await serve(WEB_DIR);
+      const page = await pageWithErrors(context, errors);
+      await page.goto(site.base);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      const release = site.hold("/starfield.js");
+      await page.goto(site.base, { waitUntil: "domcontentloaded" });
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), "worker in charge");
+      return { page, release };
+    },
+  },
+  {
+    way: "from disk, starfield-disk.js held by a stand-in in a copy of the folder",
+    async open(context, errors) {
+      const page = await pageWithErrors(context, errors);
+      await page.goto(`file://${join(heldDiskCopy(), "index.html")}`, { waitUntil: "domcontentloaded" });
+      const release = async () => {
+        await page.waitForFunction(() => window.releaseScript);
+        await page.evaluate(() => window.releaseScript());
+      };
+      return { page, release };
+    },
+  },
+];
+
+test("a key, Ctrl+Pause or a tap before the page's script runs waits in the buffer: the run ends after frame 1, status 0", async () => {
+  const inputs = [
+    { input: "a key", give: (page) => page.keyboard.press("a") },
+    // Before the program takes the Ctrl-Break vector: a zero keystroke only.
+    { input: "Ctrl+Pause", give: (page) => page.keyboard.press("Control+Pause") },
+    { input: "a tap", give: (page) => page.tap("#screen") },
+  ];
+  const failures = [];
+  for (const { way, open: openHeld } of HELD_SCRIPT_WAYS) {
+    for (const { input, give } of inputs) {
+      const what = `${input}, ${way}`;
+      const errors = [];
+      const context = await browser.newContext({ hasTouch: true });
+      const { page, release } = await openHeld(context, errors);
+      assert.equal(await page.evaluate(() => typeof window.starfield), "undefined", `${what}: script held`);
+      await give(page);
+      assert.equal(await page.evaluate(() => typeof window.starfield), "undefined", `${what}: still held`);
+      await release();
+      await page.waitForFunction(() => window.starfield?.state === "ended" || window.starfield?.frames > 30,
+                                 null, { timeout: 30000 });
+      const seen = await page.evaluate(() => ({
+        state: window.starfield.state, frames: window.starfield.frames,
+        exitCode: window.starfield.exitCode, rows: window.starfield.textRows().filter((r) => r),
+      }));
+      const wanted = { state: "ended", frames: 1, exitCode: 0, rows: ["Coded by Orvalix"] };
+      if (JSON.stringify(seen) !== JSON.stringify(wanted)) failures.push(`${what}: ${JSON.stringify(seen)}`);
+      if (errors.length) failures.push(`${what}: errors ${JSON.stringify(errors)}`);
+      await context.close();
+    }
+  }
+  assert.deepEqual(failures, []);
+});
+
+test("the text screen fits the viewport as the PC's 4:3 screen, the credit line in view", async () => {
+  const cases = [
+    { width: 360, height: 640, phone: true },
+    { width: 412, height: 915, phone: true },
+    { width: 844, height: 390, phone: true },
+    { width: 1920, height: 1080, phone: false },
+  ];
+  const failures = [];
+  for (const { width, height, phone } of cases) {
+    const what = `${width} x ${height}${phone ? ", a phone" : ""}`;
+    const context = await browser.newContext({
+      viewport: { width, height }, hasTouch: phone, isMobile: phone, deviceScaleFactor: phone ? 2.625 : 1,
+    });
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(base);
+    await page.waitForFunction(() => window.starfield?.frames > 2, null, { timeout: 30000 });
+    if (phone) await page.tap("#screen");
+    else await page.keyboard.press("q");
+    await page.waitForFunction(() => window.starfield.state === "ended");
+    const { view, letters } = await page.evaluate(() => {
+      const credit = "Coded by Orvalix";
+      const walker = document.createTreeWalker(document.getElementById("text"), NodeFilter.SHOW_TEXT);
+      let node;
+      while ((node = walker.nextNode()) && !node.data.includes(credit));
+      const at = node.data.indexOf(credit);
+      return {
+        view: { width: innerWidth, height: innerHeight },
+        letters: Array.from(credit, (letter, i) => {
+          const range = document.createRange();
+          range.setStart(node, at + i);
+          range.setEnd(node, at + i + 1);
+          const { left, top, right, bottom } = range.getClientRects()[0];
+          return { letter, left, top, right, bottom };
+        }),
+      };
+    });
+    const outside = letters.filter((l) => l.left < 0 || l.top < 0 || l.right > view.width || l.bottom > view.height);
+    if (outside.length) {
+      const where = outside.map((l) => `"${l.letter}" at x ${Math.round(l.left)}…${Math.round(l.right)}`);
+      failures.push(`${what}: outside the viewport: ${where.join(", ")}`);
+    }
+    // The screen as the picture is: 4:3, as large as fits, centred; the
+    // credit line is the first of its 25 rows, 16 of its 80 columns.
+    const screenWidth = Math.min(view.width, view.height * 4 / 3);
+    const screenHeight = screenWidth * 3 / 4;
+    const screenLeft = (view.width - screenWidth) / 2, screenTop = (view.height - screenHeight) / 2;
+    const line = {
+      left: letters[0].left, right: letters.at(-1).right,
+      top: Math.min(...letters.map((l) => l.top)), bottom: Math.max(...letters.map((l) => l.bottom)),
+    };
+    if (Math.abs(line.left - screenLeft) > 2 ||
+        Math.abs((line.right - line.left) / (screenWidth * 16 / 80) - 1) >= 0.03 ||
+        line.top < screenTop - 2 || line.bottom > screenTop + screenHeight / 25 + 2) {
+      failures.push(`${what}: the line at ${JSON.stringify(line)}, not in the first row of the screen, ` +
+                    `${screenWidth} x ${screenHeight} at ${screenLeft}, ${screenTop}`);
+    }
+    await context.close();
+  }
+  assert.deepEqual(failures, []);
 });
 
 // A key ends the run: the program's exit and the credit line.
@@ -324,21 +503,52 @@ test("opened from disk the page runs the same frames, says how to serve it, and 
   await page.close();
 });
 
-test("a ?clock= that is no time is ignored with one line that says so", async () => {
+test("opened from disk, the note on serving the page fades after some seconds while the run goes on", async () => {
+  const page = await browser.newPage();
+  watch(page);
+  await page.goto(`file://${join(WEB_DIR, "index.html")}`);
+  await page.waitForFunction(() => window.starfield?.frames > 2, null, { timeout: 30000 });
+  const opacity = () => Number(getComputedStyle(document.querySelector("#note > *")).opacity);
+  assert.ok(await page.evaluate(opacity) > 0.5, "shown at first");
+  await page.waitForFunction(`(${opacity})() === 0`, null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.starfield.state), "running");
+  await endWithKey(page);
+  await page.close();
+});
+
+test("a ?clock= that is no time is ignored with one line that says so, quoted and cut to fit", async () => {
   const cases = [
-    { clock: "25:00:00.00", line: /\?clock=25:00:00\.00 is not a time of day .*ignored/ },
-    { clock: "abc", line: /\?clock=abc is not a time of day .*ignored/ },
-    { clock: "", line: /\?clock= is not a time of day .*ignored/ },
+    { clock: "25:00:00.00", line: /\?clock="25:00:00\.00" is not a time of day .*ignored/ },
+    { clock: "abc", line: /\?clock="abc" is not a time of day .*ignored/ },
+    { clock: "", line: /\?clock="" is not a time of day .*ignored/ },
+    // Refused as starfield-capture refuses it; the quotes show the space.
+    { clock: "12:34:56.78 ", line: /\?clock="12:34:56\.78 " is not a time of day .*ignored/ },
+    { clock: "9".repeat(5000), line: /\?clock="9{24}"… \(5000 characters\) is not a time of day .*ignored/ },
     { clock: "12:34:56.78", line: /^$/ },
   ];
+  const failures = [];
   for (const { clock, line } of cases) {
+    const what = `?clock=${clock.length > 40 ? `${clock.slice(0, 40)}… (${clock.length})` : clock}`;
     const page = await open(`?clock=${encodeURIComponent(clock)}`);
     await page.waitForFunction(() => window.starfield.frames > 2);
     const note = await page.locator("#note").innerText();
-    assert.match(note, line, `?clock=${clock}`);
-    assert.equal(note.split("\n").filter((l) => l).length, line.source === "^$" ? 0 : 1, `?clock=${clock}`);
+    const lines = note.split("\n").filter((l) => l).length;
+    if (!line.test(note) || lines !== (line.source === "^$" ? 0 : 1)) {
+      failures.push(`${what}: the note ${JSON.stringify(note.length > 200 ? `${note.slice(0, 200)}…` : note)}`);
+    }
+    const { view, rects } = await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.getElementById("note"));
+      return {
+        view: { width: innerWidth, height: innerHeight },
+        rects: Array.from(range.getClientRects(), ({ left, top, right, bottom }) => ({ left, top, right, bottom })),
+      };
+    });
+    const outside = rects.filter((r) => r.left < 0 || r.top < 0 || r.right > view.width || r.bottom > view.height);
+    if (outside.length) failures.push(`${what}: the note outside ${JSON.stringify(view)}: ${JSON.stringify(outside)}`);
     await page.close();
   }
+  assert.deepEqual(failures, []);
 });
 
 test("no console errors", () => {
