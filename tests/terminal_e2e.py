@@ -364,16 +364,31 @@ def type_after_the_left_key(pane):
 COLOUR_QUERY_END = b"\x1b[c"
 DEPTHS = {b"38;5;": "256", b"38;2;": "24-bit"}
 DEVICE_ATTRIBUTES = b"\x1b[?1;2c"
+# A VT340's device attributes as xterm gives them: sixel (4) among them.
+VT340_ATTRIBUTES = b"\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c"
+ENTER_GRAPHICS = b"\x1b[?1049h\x1b[?25l\x1b[0m"
+LEAVE_GRAPHICS = b"\x1b[?1049l"
+SIXEL_START = re.compile(rb"\x1bP[0-9;]*q")
+BEGIN_FRAME, END_FRAME = b"\x1b[?2026h", b"\x1b[?2026l"
+
+
+def drawn_as(frames):
+    """How frames were drawn: "sixel", "symbols", or what mixes or lacks them."""
+    sixel = bool(SIXEL_START.search(frames))
+    symbols = any(ch.encode() in frames for ch in QUADRANTS)
+    return {(True, False): "sixel", (False, True): "symbols"}.get((sixel, symbols),
+                                                                  f"sixel {sixel}, symbols {symbols}")
 
 
 class FakeTerminal:
     """starfield as the first process of a session on a pseudo-terminal whose
-    other end is this: it sees every byte written and answers the colour
-    question as a test tells it."""
+    other end is this: it sees every byte written and answers the start-up's
+    questions as a test tells it."""
 
-    def __init__(self):
+    def __init__(self, **extra_env):
         env = no_display_env(STARFIELD_DISPLAY="terminal", TERM="xterm")
         env.pop("COLORTERM", None)
+        env.update(extra_env)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
@@ -425,11 +440,12 @@ class FakeTerminal:
         return self.status
 
 
-class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
-    """Where nothing in the environment names more than 16 colours."""
+class QuestionsOnAPseudoTerminal(unittest.TestCase):
+    """Where nothing in the environment names more than 16 colours, nor
+    chooses the graphics."""
 
-    def run_with_answers(self, answers, delay_s=0.0, typed=b""):
-        term = FakeTerminal()
+    def run_with_answers(self, answers, delay_s=0.0, typed=b"", **env):
+        term = FakeTerminal(**env)
         self.addCleanup(term.end)
         asked_at = term.wait_for_question()
         # An answer that comes late is the case under test: time passes.
@@ -451,7 +467,7 @@ class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
             ([b"\x1bP1+r636f6c6f7273=", b"323536\x1b\\", DEVICE_ATTRIBUTES], "256"),
             ([b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1bP0+r\x1b\\" + DEVICE_ATTRIBUTES], "24-bit"),
             ([b"\x1bP1$r0;38;5;16m\x1b\\\x1b", b"P1+r636f6c6f7273=3136373737323136\x1b\\\x1b[?6",
-              b"2;4c"], "24-bit"),
+              b"2;22c"], "24-bit"),
             ([DEVICE_ATTRIBUTES], "16"),
         ]
         for answers, depth in cases:
@@ -471,6 +487,59 @@ class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
         self.assertNotIn(b"38;5;", frames, "too late to change the colours")
         self.assertNotIn(b"=323536", frames, "nothing echoed")
         self.assertEqual(term.end(), 0)
+
+    def test_sixel_where_the_device_attributes_include_it(self):
+        # (answers, in pieces as a connection might cut them; the setting;
+        # how the frames are drawn)
+        cases = [
+            ([VT340_ATTRIBUTES], None, "sixel"),
+            ([b"\x1b[?6", b"2;4;22c"], None, "sixel"),  # foot's, cut in two
+            ([b"\x1b[?64;1;2;6;9;15;18;21;22c"], None, "symbols"),  # a VT420: no sixel
+            ([b"\x1b[?1;4c"], None, "symbols"),  # a VT100's graphics option is not sixel
+            ([DEVICE_ATTRIBUTES], None, "symbols"),
+            ([VT340_ATTRIBUTES], "symbols", "symbols"),  # the setting chooses outright
+        ]
+        for answers, setting, drawn in cases:
+            with self.subTest(answers=answers, setting=setting):
+                env = {"STARFIELD_TERMINAL_GRAPHICS": setting} if setting else {}
+                term, frames = self.run_with_answers(answers, **env)
+                self.assertIsNone(term.status, "the run goes on")
+                self.assertEqual(drawn_as(frames), drawn)
+                self.assertNotIn(b"63;1;2", frames, "nothing echoed")
+                self.assertEqual(term.end(), 0)
+                self.assertIn(b"Coded by Orvalix", term.output)
+
+    def test_frames_are_synchronized_where_the_terminal_knows_how(self):
+        # (the report on mode 2026 before the device attributes, whether
+        # each frame is sent between the mode's set and reset)
+        cases = [(b"\x1b[?2026;2$y", True), (b"\x1b[?2026;1$y", True),
+                 (b"\x1b[?2026;0$y", False), (b"\x1b[?2026;4$y", False), (b"", False)]
+        for report, synchronized in cases:
+            for attributes in (DEVICE_ATTRIBUTES, VT340_ATTRIBUTES):
+                with self.subTest(report=report, attributes=attributes):
+                    term, frames = self.run_with_answers([report + attributes])
+                    self.assertIsNone(term.status, "the run goes on")
+                    self.assertEqual(term.end(), 0)
+                    self.assertIn(b"Coded by Orvalix", term.output)
+                    if not synchronized:
+                        self.assertNotIn(b"2026", frames, "nothing of the mode is sent")
+                        continue
+                    # The whole graphics screen, its last frame included.
+                    output = term.output
+                    start = output.index(ENTER_GRAPHICS) + len(ENTER_GRAPHICS)
+                    picture = output[start:output.index(LEAVE_GRAPHICS)]
+                    # Every frame, the first included, is one set-to-reset
+                    # block, and nothing lies between them.
+                    writes = picture.split(BEGIN_FRAME)
+                    self.assertEqual(writes[0], b"", "nothing before the first frame")
+                    self.assertGreater(len(writes), 3, "frames drawn")
+                    for i, write in enumerate(writes[1:-1]):
+                        self.assertEqual(write.count(END_FRAME), 1, f"frame {i}")
+                        self.assertTrue(write.endswith(END_FRAME), f"frame {i}")
+                    # After the last: only the way back to the normal screen.
+                    self.assertEqual(writes[-1].count(END_FRAME), 1, "the last frame")
+                    self.assertLess(len(writes[-1].split(END_FRAME)[1]), 32)
+                    self.assertIn(drawn_as(writes[1]), ("sixel", "symbols"))
 
     def test_a_key_typed_while_the_terminal_answers_ends_the_run(self):
         term, _ = self.run_with_answers([b"\x1bP1+r636f6c6f7273=323536\x1b\\", DEVICE_ATTRIBUTES],
