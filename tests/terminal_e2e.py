@@ -548,29 +548,96 @@ class QuestionsOnAPseudoTerminal(unittest.TestCase):
         self.assertIn(b"Coded by Orvalix", term.output)
 
 
+# xfonts-base's 7 x 13 in Unicode, which has the quadrant block elements;
+# Xvfb's own `fixed` is Latin-1 alone, and shows them as empty boxes.
+QUADRANT_FONT = "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1"
+# xterm's blank edge around the cells, as it starts.
+XTERM_BORDER_PX = 2
+XTERM_COLUMNS, XTERM_ROWS = 80, 30
+# A pixel lit by the picture, against the black.
+LIT = 60
+
+
+def lit(rgb):
+    return sum(rgb) > LIT
+
+
+def stars_as_glyphs(shot):
+    """Cells of an 80 x 30 xterm that show a star as a quadrant glyph: each
+    quarter of the cell either all lit in one colour or all black, at least
+    one of each. The rows and columns where the font splits the cell are
+    left out, as a glyph's quarters may differ there by a pixel."""
+    width, height, _ = shot
+    cell_w = (width - 2 * XTERM_BORDER_PX) // XTERM_COLUMNS
+    cell_h = (height - 2 * XTERM_BORDER_PX) // XTERM_ROWS
+    halves_x = (range(0, cell_w // 2), range(cell_w // 2 + 1, cell_w))
+    halves_y = (range(0, cell_h // 2), range(cell_h // 2 + 1, cell_h))
+    found = 0
+    for row in range(XTERM_ROWS):
+        for column in range(XTERM_COLUMNS):
+            left = XTERM_BORDER_PX + column * cell_w
+            top = XTERM_BORDER_PX + row * cell_h
+            lit_colours, quarters = set(), []
+            for xs in halves_x:
+                for ys in halves_y:
+                    pixels = [screen_pixel(shot, left + x, top + y) for x in xs for y in ys]
+                    on = [p for p in pixels if lit(p)]
+                    if len(on) == len(pixels):
+                        quarters.append(True)
+                        lit_colours.update(on)
+                    elif not on and all(p == (0, 0, 0) for p in pixels):
+                        quarters.append(False)
+                    else:
+                        quarters.append(None)
+            if None not in quarters and any(quarters) and not all(quarters) and \
+                    len(lit_colours) == 1:
+                found += 1
+    return found
+
+
+def star_heights(shot, rows):
+    """The heights of the runs of lit pixels down each column, within each
+    range of `rows`: the stars' heights on the screen."""
+    width, _, _ = shot
+    heights = []
+    for band in rows:
+        for x in range(width):
+            run = 0
+            for y in band:
+                if lit(screen_pixel(shot, x, y)):
+                    run += 1
+                elif run:
+                    heights.append(run)
+                    run = 0
+            if run:
+                heights.append(run)
+    return heights
+
+
 class InXterm(unittest.TestCase):
     def setUp(self):
         x = Xvfb("1024x768")
         self.display = x.display
         self.addCleanup(x.stop)
 
-    def test_screenshot_shows_the_logo_and_stars_at_their_places(self):
-        # The display is the X server's for xterm alone: starfield itself
-        # sees none, and draws sixel in the terminal.
+    def start_xterm(self, options, inner):
+        """The window of an 80 x 30 xterm on black running `inner` (a
+        command), with `options`. The display is the X server's for xterm
+        alone: starfield itself sees none, and draws in the terminal."""
         env = dict(os.environ, DISPLAY=self.display)
-        inner = ["env", "-u", "DISPLAY", "STARFIELD_TERMINAL_GRAPHICS=sixel", STARFIELD]
         xterm = subprocess.Popen(
-            ["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa",
-             "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30", "-bg", "black", "-e", *inner],
+            ["xterm", *options, "-geometry", f"{XTERM_COLUMNS}x{XTERM_ROWS}", "-bg", "black",
+             "-e", "env", "-u", "DISPLAY", *inner, STARFIELD],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
-        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
-                         "xterm").split()[0]
+        return xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
+                       "xterm").split()[0]
 
+    def wait_for_logo_and_stars(self, window):
+        """The screenshot, its size and the bar's bounds, once it shows the
+        logo's bar and, streamed out from the middle, stars above and below
+        the logo."""
         def logo_and_stars():
-            """The screenshot, its size and the bar's bounds, once it shows
-            the logo's bar and, streamed out from the middle, stars above
-            and below the logo."""
             shot = screenshot(self.display, window)
             width, height, _ = shot
 
@@ -585,11 +652,16 @@ class InXterm(unittest.TestCase):
             stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
                         if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
                         and pixel(x, y)[2] >= pixel(x, y)[0])
-            return (width, height, bar) if stars > 20 else None
+            return (shot, bar) if stars > 20 else None
 
-        width, height, bar = wait_for(logo_and_stars, DEADLINE_S,
-                                      "the logo's bar, and stars above and below the logo",
-                                      interval_s=0.2)
+        return wait_for(logo_and_stars, DEADLINE_S,
+                        "the logo's bar, and stars above and below the logo", interval_s=0.2)
+
+    def test_screenshot_shows_the_logo_and_stars_at_their_places(self):
+        window = self.start_xterm(
+            ["-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono",
+             "-fs", "10"], ["STARFIELD_TERMINAL_GRAPHICS=sixel"])
+        (width, height, _), bar = self.wait_for_logo_and_stars(window)
         left, right = min(x for x, _ in bar), max(x for x, _ in bar)
         top, bottom = min(y for _, y in bar), max(y for _, y in bar)
         self.assertLess(abs((left + right) / 2 - width / 2), width * 0.1, "centred across")
@@ -611,18 +683,30 @@ class InXterm(unittest.TestCase):
         busiest = max(rows, key=lit_in_row)
         self.assertLess(lit_in_row(busiest), 60, f"stars piled up along row {busiest}")
 
+    def test_a_vt340_asked_gets_sixel_with_no_setting(self):
+        # TERM is xterm: only the terminal's device attributes say sixel.
+        window = self.start_xterm(
+            ["-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono",
+             "-fs", "10"], ["-u", "STARFIELD_TERMINAL_GRAPHICS", "TERM=xterm"])
+        (_, height, _), bar = self.wait_for_logo_and_stars(window)
+        bottom = max(y for _, y in bar)
+        # The logo, 38 of the picture's 200 rows, ends with its bar.
+        outside_the_logo = (range(0, bottom - height // 4), range(bottom + 20, height))
+
+        def typical_star_height():
+            heights = sorted(star_heights(screenshot(self.display, window), outside_the_logo))
+            return heights[len(heights) // 2] if len(heights) > 20 else None
+
+        # The picture's 200 rows fill about 480 of the screen's: a star is 2
+        # or 3 pixels high. As symbols it would be half a cell: 8 pixels.
+        wait_for(lambda: (typical_star_height() or 99) <= 4, DEADLINE_S,
+                 "stars as the picture's own pixels", interval_s=0.2, seen=typical_star_height)
+
     def test_asked_xterm_gives_the_colours_that_nothing_else_names(self):
         # TERM=xterm and no COLORTERM name only 16 colours; xterm says it
-        # has more, and the logo's bar is drawn in its own colour.
-        env = dict(os.environ, DISPLAY=self.display)
-        inner = ["env", "-u", "DISPLAY", "-u", "COLORTERM", STARFIELD]
-        xterm = subprocess.Popen(
-            ["xterm", "-tn", "xterm", "-fa", "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30",
-             "-bg", "black", "-e", *inner],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
-        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
-                         "xterm").split()[0]
+        # has more, and the logo's bar is drawn in its own colour. Its font
+        # has the quadrants: the stars are glyphs.
+        window = self.start_xterm(["-tn", "xterm", "-fn", QUADRANT_FONT], ["-u", "COLORTERM"])
 
         def bar_pixels():
             shot = screenshot(self.display, window)
@@ -633,6 +717,9 @@ class InXterm(unittest.TestCase):
         # Drawn in 16 colours, the bar would never show in its own.
         wait_for(lambda: bar_pixels() > 50, DEADLINE_S, "the logo's bar in its own colour",
                  interval_s=0.2, seen=bar_pixels)
+        wait_for(lambda: stars_as_glyphs(screenshot(self.display, window)) > 5, DEADLINE_S,
+                 "stars drawn as quadrant glyphs on black",
+                 interval_s=0.2, seen=lambda: stars_as_glyphs(screenshot(self.display, window)))
 
 
 if __name__ == "__main__":
