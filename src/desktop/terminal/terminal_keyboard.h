@@ -1,7 +1,7 @@
 // The controlling terminal as the PC's second keyboard: a typed byte is a
 // keystroke, left unread for the next program where it is harmless; and
-// the one question this program asks the terminal, whose answers must
-// never pass for keys. Over terminal.h's descriptor.
+// the one round of questions this program asks the terminal, whose answers
+// must never pass for keys. Over terminal.h's descriptor.
 #pragma once
 
 #include "terminal_input.h"
