@@ -387,7 +387,9 @@ class FakeTerminal:
 
     def __init__(self, **extra_env):
         env = no_display_env(STARFIELD_DISPLAY="terminal", TERM="xterm")
-        env.pop("COLORTERM", None)
+        # Nothing of the terminal the tests run in says what this one is.
+        for name in ("COLORTERM", "TERM_PROGRAM", "KITTY_WINDOW_ID", "STARFIELD_TERMINAL_GRAPHICS"):
+            env.pop(name, None)
         env.update(extra_env)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
@@ -687,7 +689,8 @@ class InXterm(unittest.TestCase):
         # TERM is xterm: only the terminal's device attributes say sixel.
         window = self.start_xterm(
             ["-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono",
-             "-fs", "10"], ["-u", "STARFIELD_TERMINAL_GRAPHICS", "TERM=xterm"])
+             "-fs", "10"], ["-u", "STARFIELD_TERMINAL_GRAPHICS", "-u", "TERM_PROGRAM", "-u", "KITTY_WINDOW_ID",
+             "TERM=xterm"])
         (_, height, _), bar = self.wait_for_logo_and_stars(window)
         bottom = max(y for _, y in bar)
         # The logo, 38 of the picture's 200 rows, ends with its bar.
