@@ -364,16 +364,33 @@ def type_after_the_left_key(pane):
 COLOUR_QUERY_END = b"\x1b[c"
 DEPTHS = {b"38;5;": "256", b"38;2;": "24-bit"}
 DEVICE_ATTRIBUTES = b"\x1b[?1;2c"
+# A VT340's device attributes as xterm gives them: sixel (4) among them.
+VT340_ATTRIBUTES = b"\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c"
+ENTER_GRAPHICS = b"\x1b[?1049h\x1b[?25l\x1b[0m"
+LEAVE_GRAPHICS = b"\x1b[?1049l"
+SIXEL_START = re.compile(rb"\x1bP[0-9;]*q")
+BEGIN_FRAME, END_FRAME = b"\x1b[?2026h", b"\x1b[?2026l"
+
+
+def drawn_as(frames):
+    """How frames were drawn: "sixel", "symbols", or what mixes or lacks them."""
+    sixel = bool(SIXEL_START.search(frames))
+    symbols = any(ch.encode() in frames for ch in QUADRANTS)
+    return {(True, False): "sixel", (False, True): "symbols"}.get((sixel, symbols),
+                                                                  f"sixel {sixel}, symbols {symbols}")
 
 
 class FakeTerminal:
     """starfield as the first process of a session on a pseudo-terminal whose
-    other end is this: it sees every byte written and answers the colour
-    question as a test tells it."""
+    other end is this: it sees every byte written and answers the start-up's
+    questions as a test tells it."""
 
-    def __init__(self):
+    def __init__(self, **extra_env):
         env = no_display_env(STARFIELD_DISPLAY="terminal", TERM="xterm")
-        env.pop("COLORTERM", None)
+        # Nothing of the terminal the tests run in says what this one is.
+        for name in ("COLORTERM", "TERM_PROGRAM", "KITTY_WINDOW_ID", "STARFIELD_TERMINAL_GRAPHICS"):
+            env.pop(name, None)
+        env.update(extra_env)
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 120, 0, 0))
@@ -425,11 +442,12 @@ class FakeTerminal:
         return self.status
 
 
-class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
-    """Where nothing in the environment names more than 16 colours."""
+class QuestionsOnAPseudoTerminal(unittest.TestCase):
+    """Where nothing in the environment names more than 16 colours, nor
+    chooses the graphics."""
 
-    def run_with_answers(self, answers, delay_s=0.0, typed=b""):
-        term = FakeTerminal()
+    def run_with_answers(self, answers, delay_s=0.0, typed=b"", **env):
+        term = FakeTerminal(**env)
         self.addCleanup(term.end)
         asked_at = term.wait_for_question()
         # An answer that comes late is the case under test: time passes.
@@ -451,7 +469,7 @@ class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
             ([b"\x1bP1+r636f6c6f7273=", b"323536\x1b\\", DEVICE_ATTRIBUTES], "256"),
             ([b"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1bP0+r\x1b\\" + DEVICE_ATTRIBUTES], "24-bit"),
             ([b"\x1bP1$r0;38;5;16m\x1b\\\x1b", b"P1+r636f6c6f7273=3136373737323136\x1b\\\x1b[?6",
-              b"2;4c"], "24-bit"),
+              b"2;22c"], "24-bit"),
             ([DEVICE_ATTRIBUTES], "16"),
         ]
         for answers, depth in cases:
@@ -472,11 +490,130 @@ class ColourQuestionOnAPseudoTerminal(unittest.TestCase):
         self.assertNotIn(b"=323536", frames, "nothing echoed")
         self.assertEqual(term.end(), 0)
 
+    def test_sixel_where_the_device_attributes_include_it(self):
+        # (answers, in pieces as a connection might cut them; the setting;
+        # how the frames are drawn)
+        cases = [
+            ([VT340_ATTRIBUTES], None, "sixel"),
+            ([b"\x1b[?6", b"2;4;22c"], None, "sixel"),  # foot's, cut in two
+            ([b"\x1b[?64;1;2;6;9;15;18;21;22c"], None, "symbols"),  # a VT420: no sixel
+            ([b"\x1b[?1;4c"], None, "symbols"),  # a VT100's graphics option is not sixel
+            ([DEVICE_ATTRIBUTES], None, "symbols"),
+            ([VT340_ATTRIBUTES], "symbols", "symbols"),  # the setting chooses outright
+        ]
+        for answers, setting, drawn in cases:
+            with self.subTest(answers=answers, setting=setting):
+                env = {"STARFIELD_TERMINAL_GRAPHICS": setting} if setting else {}
+                term, frames = self.run_with_answers(answers, **env)
+                self.assertIsNone(term.status, "the run goes on")
+                self.assertEqual(drawn_as(frames), drawn)
+                self.assertNotIn(b"63;1;2", frames, "nothing echoed")
+                self.assertEqual(term.end(), 0)
+                self.assertIn(b"Coded by Orvalix", term.output)
+
+    def test_frames_are_synchronized_where_the_terminal_knows_how(self):
+        # (the report on mode 2026 before the device attributes, whether
+        # each frame is sent between the mode's set and reset)
+        cases = [(b"\x1b[?2026;2$y", True), (b"\x1b[?2026;1$y", True),
+                 (b"\x1b[?2026;0$y", False), (b"\x1b[?2026;4$y", False), (b"", False)]
+        for report, synchronized in cases:
+            for attributes in (DEVICE_ATTRIBUTES, VT340_ATTRIBUTES):
+                with self.subTest(report=report, attributes=attributes):
+                    term, frames = self.run_with_answers([report + attributes])
+                    self.assertIsNone(term.status, "the run goes on")
+                    self.assertEqual(term.end(), 0)
+                    self.assertIn(b"Coded by Orvalix", term.output)
+                    if not synchronized:
+                        self.assertNotIn(b"2026", frames, "nothing of the mode is sent")
+                        continue
+                    # The whole graphics screen, its last frame included.
+                    output = term.output
+                    start = output.index(ENTER_GRAPHICS) + len(ENTER_GRAPHICS)
+                    picture = output[start:output.index(LEAVE_GRAPHICS)]
+                    # Every frame, the first included, is one set-to-reset
+                    # block, and nothing lies between them.
+                    writes = picture.split(BEGIN_FRAME)
+                    self.assertEqual(writes[0], b"", "nothing before the first frame")
+                    self.assertGreater(len(writes), 3, "frames drawn")
+                    for i, write in enumerate(writes[1:-1]):
+                        self.assertEqual(write.count(END_FRAME), 1, f"frame {i}")
+                        self.assertTrue(write.endswith(END_FRAME), f"frame {i}")
+                    # After the last: only the way back to the normal screen.
+                    self.assertEqual(writes[-1].count(END_FRAME), 1, "the last frame")
+                    self.assertLess(len(writes[-1].split(END_FRAME)[1]), 32)
+                    self.assertIn(drawn_as(writes[1]), ("sixel", "symbols"))
+
     def test_a_key_typed_while_the_terminal_answers_ends_the_run(self):
         term, _ = self.run_with_answers([b"\x1bP1+r636f6c6f7273=323536\x1b\\", DEVICE_ATTRIBUTES],
                                         typed=b"x")
         self.assertEqual(term.status, 0)
         self.assertIn(b"Coded by Orvalix", term.output)
+
+
+# xfonts-base's 7 x 13 in Unicode, which has the quadrant block elements;
+# Xvfb's own `fixed` is Latin-1 alone, and shows them as empty boxes.
+QUADRANT_FONT = "-misc-fixed-medium-r-normal--13-120-75-75-c-70-iso10646-1"
+# xterm's blank edge around the cells, as it starts.
+XTERM_BORDER_PX = 2
+XTERM_COLUMNS, XTERM_ROWS = 80, 30
+# A pixel lit by the picture, against the black.
+LIT = 60
+
+
+def lit(rgb):
+    return sum(rgb) > LIT
+
+
+def stars_as_glyphs(shot):
+    """Cells of an 80 x 30 xterm that show a star as a quadrant glyph: each
+    quarter of the cell either all lit in one colour or all black, at least
+    one of each. The rows and columns where the font splits the cell are
+    left out, as a glyph's quarters may differ there by a pixel."""
+    width, height, _ = shot
+    cell_w = (width - 2 * XTERM_BORDER_PX) // XTERM_COLUMNS
+    cell_h = (height - 2 * XTERM_BORDER_PX) // XTERM_ROWS
+    halves_x = (range(0, cell_w // 2), range(cell_w // 2 + 1, cell_w))
+    halves_y = (range(0, cell_h // 2), range(cell_h // 2 + 1, cell_h))
+    found = 0
+    for row in range(XTERM_ROWS):
+        for column in range(XTERM_COLUMNS):
+            left = XTERM_BORDER_PX + column * cell_w
+            top = XTERM_BORDER_PX + row * cell_h
+            lit_colours, quarters = set(), []
+            for xs in halves_x:
+                for ys in halves_y:
+                    pixels = [screen_pixel(shot, left + x, top + y) for x in xs for y in ys]
+                    on = [p for p in pixels if lit(p)]
+                    if len(on) == len(pixels):
+                        quarters.append(True)
+                        lit_colours.update(on)
+                    elif not on and all(p == (0, 0, 0) for p in pixels):
+                        quarters.append(False)
+                    else:
+                        quarters.append(None)
+            if None not in quarters and any(quarters) and not all(quarters) and \
+                    len(lit_colours) == 1:
+                found += 1
+    return found
+
+
+def star_heights(shot, rows):
+    """The heights of the runs of lit pixels down each column, within each
+    range of `rows`: the stars' heights on the screen."""
+    width, _, _ = shot
+    heights = []
+    for band in rows:
+        for x in range(width):
+            run = 0
+            for y in band:
+                if lit(screen_pixel(shot, x, y)):
+                    run += 1
+                elif run:
+                    heights.append(run)
+                    run = 0
+            if run:
+                heights.append(run)
+    return heights
 
 
 class InXterm(unittest.TestCase):
@@ -485,23 +622,24 @@ class InXterm(unittest.TestCase):
         self.display = x.display
         self.addCleanup(x.stop)
 
-    def test_screenshot_shows_the_logo_and_stars_at_their_places(self):
-        # The display is the X server's for xterm alone: starfield itself
-        # sees none, and draws sixel in the terminal.
+    def start_xterm(self, options, inner):
+        """The window of an 80 x 30 xterm on black running `inner` (a
+        command), with `options`. The display is the X server's for xterm
+        alone: starfield itself sees none, and draws in the terminal."""
         env = dict(os.environ, DISPLAY=self.display)
-        inner = ["env", "-u", "DISPLAY", "STARFIELD_TERMINAL_GRAPHICS=sixel", STARFIELD]
         xterm = subprocess.Popen(
-            ["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa",
-             "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30", "-bg", "black", "-e", *inner],
+            ["xterm", *options, "-geometry", f"{XTERM_COLUMNS}x{XTERM_ROWS}", "-bg", "black",
+             "-e", "env", "-u", "DISPLAY", *inner, STARFIELD],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
-        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
-                         "xterm").split()[0]
+        return xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
+                       "xterm").split()[0]
 
+    def wait_for_logo_and_stars(self, window):
+        """The screenshot, its size and the bar's bounds, once it shows the
+        logo's bar and, streamed out from the middle, stars above and below
+        the logo."""
         def logo_and_stars():
-            """The screenshot, its size and the bar's bounds, once it shows
-            the logo's bar and, streamed out from the middle, stars above
-            and below the logo."""
             shot = screenshot(self.display, window)
             width, height, _ = shot
 
@@ -516,11 +654,16 @@ class InXterm(unittest.TestCase):
             stars = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
                         if (y < top - 40 or y > bottom + 20) and sum(pixel(x, y)) > 60
                         and pixel(x, y)[2] >= pixel(x, y)[0])
-            return (width, height, bar) if stars > 20 else None
+            return (shot, bar) if stars > 20 else None
 
-        width, height, bar = wait_for(logo_and_stars, DEADLINE_S,
-                                      "the logo's bar, and stars above and below the logo",
-                                      interval_s=0.2)
+        return wait_for(logo_and_stars, DEADLINE_S,
+                        "the logo's bar, and stars above and below the logo", interval_s=0.2)
+
+    def test_screenshot_shows_the_logo_and_stars_at_their_places(self):
+        window = self.start_xterm(
+            ["-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono",
+             "-fs", "10"], ["STARFIELD_TERMINAL_GRAPHICS=sixel"])
+        (width, height, _), bar = self.wait_for_logo_and_stars(window)
         left, right = min(x for x, _ in bar), max(x for x, _ in bar)
         top, bottom = min(y for _, y in bar), max(y for _, y in bar)
         self.assertLess(abs((left + right) / 2 - width / 2), width * 0.1, "centred across")
@@ -542,18 +685,31 @@ class InXterm(unittest.TestCase):
         busiest = max(rows, key=lit_in_row)
         self.assertLess(lit_in_row(busiest), 60, f"stars piled up along row {busiest}")
 
+    def test_a_vt340_asked_gets_sixel_with_no_setting(self):
+        # TERM is xterm: only the terminal's device attributes say sixel.
+        window = self.start_xterm(
+            ["-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono",
+             "-fs", "10"], ["-u", "STARFIELD_TERMINAL_GRAPHICS", "-u", "TERM_PROGRAM", "-u", "KITTY_WINDOW_ID",
+             "TERM=xterm"])
+        (_, height, _), bar = self.wait_for_logo_and_stars(window)
+        bottom = max(y for _, y in bar)
+        # The logo, 38 of the picture's 200 rows, ends with its bar.
+        outside_the_logo = (range(0, bottom - height // 4), range(bottom + 20, height))
+
+        def typical_star_height():
+            heights = sorted(star_heights(screenshot(self.display, window), outside_the_logo))
+            return heights[len(heights) // 2] if len(heights) > 20 else None
+
+        # The picture's 200 rows fill about 480 of the screen's: a star is 2
+        # or 3 pixels high. As symbols it would be half a cell: 8 pixels.
+        wait_for(lambda: (typical_star_height() or 99) <= 4, DEADLINE_S,
+                 "stars as the picture's own pixels", interval_s=0.2, seen=typical_star_height)
+
     def test_asked_xterm_gives_the_colours_that_nothing_else_names(self):
         # TERM=xterm and no COLORTERM name only 16 colours; xterm says it
-        # has more, and the logo's bar is drawn in its own colour.
-        env = dict(os.environ, DISPLAY=self.display)
-        inner = ["env", "-u", "DISPLAY", "-u", "COLORTERM", STARFIELD]
-        xterm = subprocess.Popen(
-            ["xterm", "-tn", "xterm", "-fa", "DejaVu Sans Mono", "-fs", "10", "-geometry", "80x30",
-             "-bg", "black", "-e", *inner],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (xterm.kill(), xterm.wait()))
-        window = xdotool(self.display, "search", "--sync", "--onlyvisible", "--class",
-                         "xterm").split()[0]
+        # has more, and the logo's bar is drawn in its own colour. Its font
+        # has the quadrants: the stars are glyphs.
+        window = self.start_xterm(["-tn", "xterm", "-fn", QUADRANT_FONT], ["-u", "COLORTERM"])
 
         def bar_pixels():
             shot = screenshot(self.display, window)
@@ -564,6 +720,9 @@ class InXterm(unittest.TestCase):
         # Drawn in 16 colours, the bar would never show in its own.
         wait_for(lambda: bar_pixels() > 50, DEADLINE_S, "the logo's bar in its own colour",
                  interval_s=0.2, seen=bar_pixels)
+        wait_for(lambda: stars_as_glyphs(screenshot(self.display, window)) > 5, DEADLINE_S,
+                 "stars drawn as quadrant glyphs on black",
+                 interval_s=0.2, seen=lambda: stars_as_glyphs(screenshot(self.display, window)))
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@ using desktop::terminal::colour_count_in_answer;
 using desktop::terminal::first_input_piece;
 using desktop::terminal::InputKind;
 using desktop::terminal::keys_to_leave;
+using desktop::terminal::take_answer;
+using desktop::terminal::TerminalAnswers;
 
 const char* kind_name(InputKind kind) {
     switch (kind) {
@@ -26,6 +28,8 @@ const char* kind_name(InputKind kind) {
             return "answer";
         case InputKind::device_attributes:
             return "device_attributes";
+        case InputKind::mode_report:
+            return "mode_report";
         case InputKind::incomplete:
             return "incomplete";
     }
@@ -67,6 +71,11 @@ TEST(TerminalInput, FirstPieceOfWhatATerminalSends) {
         {"\x1b[?1;2c", InputKind::device_attributes, 7},
         {"\x1b[?62;4;22cq", InputKind::device_attributes, 11},
         {"\x1b[>1;2c", InputKind::key_sequence, 7},  // not the primary attributes
+        {"\x1b[?2026;2$yq", InputKind::mode_report, 11},
+        {"\x1b[?2026;0$y", InputKind::mode_report, 11},
+        {"\x1b[2026;2$y", InputKind::mode_report, 10},  // an ANSI mode's
+        {"\x1b[?2026;2$", InputKind::incomplete, 10},
+        {"\x1b[?2026;2y", InputKind::key_sequence, 10},  // no report without its `$`
         {"\x1bP1+r636f6c6f7273=323536\x1b\\q", InputKind::answer, 26},
         {"\x1bP1$r0m\x1b", InputKind::incomplete, 8},    // ST half there
         {"\x1bP0+r\x1b[A", InputKind::answer, 5},        // an Escape cuts a string short
@@ -131,6 +140,65 @@ TEST(TerminalInput, ColourCountFromAnswers) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.answer)));
         EXPECT_EQ(colour_count_in_answer(c.answer), c.colours);
     }
+}
+
+// What each answer, taken as a whole piece, tells of the terminal.
+TEST(TerminalInput, WhatAnswersSayOfTheTerminal) {
+    struct Case {
+        std::string_view piece;
+        TerminalAnswers said;
+    };
+    const TerminalAnswers nothing, sixel{0, true, false}, synchronized{0, false, true};
+    const Case cases[] = {
+        // Primary device attributes: a VT340 as xterm answers for it, foot,
+        // WezTerm.
+        {"\x1b[?63;1;2;3;4;6;9;15;16;22;28;29c", sixel},
+        {"\x1b[?62;4;22c", sixel},
+        {"\x1b[?65;4;6;18;22c", sixel},
+        {"\x1b[?64;1;2;6;9;15;18;21;22c", nothing},  // xterm as a VT420: no sixel
+        {"\x1b[?62;14c", nothing},
+        {"\x1b[?62;;4c", sixel},  // an empty parameter is 0
+        {"\x1b[?4;6c", nothing},  // a VT132: class 4, not an attribute
+        {"\x1b[?1;4c", nothing},  // a VT100 with its graphics option, not sixel
+        {"\x1b[?1;2c", nothing},
+        {"\x1b[?6c", nothing},  // the Linux console
+        {"\x1b[?c", nothing},
+        {"\x1b[?62;4444444444c", nothing},
+        // Mode reports for synchronized output: known when set or reset.
+        {"\x1b[?2026;1$y", synchronized},
+        {"\x1b[?2026;2$y", synchronized},
+        {"\x1b[?2026;0$y", nothing},
+        {"\x1b[?2026;4$y", nothing},
+        {"\x1b[?2026;3$y", nothing},
+        {"\x1b[?2027;2$y", nothing},  // another mode
+        {"\x1b[2026;2$y", nothing},   // an ANSI mode of that number
+        {"\x1b[?2026$y", nothing},
+        // Colours, read as colour_count_in_answer reads them.
+        {"\x1bP1+r636f6c6f7273=323536\x1b\\", {256, false, false}},
+        // Keys are no answer.
+        {"\x1b[A", nothing},
+        {"q", nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.piece)));
+        const auto piece = first_input_piece(c.piece);
+        ASSERT_EQ(piece.length, c.piece.size());
+        TerminalAnswers said;
+        take_answer(c.piece, piece.kind, said);
+        EXPECT_EQ(said.colour_count, c.said.colour_count);
+        EXPECT_EQ(said.sixel, c.said.sixel);
+        EXPECT_EQ(said.synchronized_output, c.said.synchronized_output);
+    }
+}
+
+// Answers add up: one piece that says nothing takes back nothing another said.
+TEST(TerminalInput, AnswersAddUp) {
+    TerminalAnswers said;
+    for (const std::string_view piece :
+         {"\x1bP1+r636f6c6f7273=3136373737323136\x1b\\", "\x1bP1$r0m\x1b\\", "\x1b[?2026;2$y",
+          "\x1b[?2027;0$y", "\x1b[?62;4c", "\x1b[?1;2c"})
+        take_answer(piece, first_input_piece(piece).kind, said);
+    EXPECT_EQ(said, (TerminalAnswers{desktop::terminal::TRUE_COLOUR_COUNT, true, true}));
 }
 
 }  // namespace

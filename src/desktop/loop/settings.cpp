@@ -93,6 +93,8 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
     else if (!multiplexed && (term == "foot" || term.starts_with("foot-") || term == "mlterm" ||
                               term.find("sixel") != std::string::npos))
         s.terminal_graphics = TerminalGraphics::sixel;
+    if (s.terminal_graphics != TerminalGraphics::symbols)
+        s.graphics_chosen_by = GraphicsChoice::environment;
     if (const std::string graphics = value_of("STARFIELD_TERMINAL_GRAPHICS"); !graphics.empty()) {
         if (graphics == "symbols") {
             s.terminal_graphics = TerminalGraphics::symbols;
@@ -105,8 +107,12 @@ Settings read_settings(const std::function<const char*(const char*)>& lookup, st
                     " is not a kind of terminal graphics: give symbols, kitty or sixel";
             return s;
         }
+        s.graphics_chosen_by = GraphicsChoice::setting;
     }
-    if (term == "linux") s.glyphs = Glyphs::half_blocks;
+    if (term == "linux") {
+        s.glyphs = Glyphs::half_blocks;
+        s.terminal_takes_questions = false;
+    }
     // Terminals that say more about themselves than TERM does: xterm, whose
     // TERM is plain "xterm" as Debian starts it, draws 256 colours; VTE
     // (GNOME Terminal and its kin) 24-bit colour from 0.36 on.

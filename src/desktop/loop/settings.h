@@ -18,6 +18,10 @@ constexpr double MAX_FRAMES_PER_SECOND = 1e6;
 enum class ScreenKind { window, terminal };
 // How the terminal shows the graphics mode.
 enum class TerminalGraphics { symbols, kitty, sixel };
+// What chose the terminal's graphics: nothing (symbols, unless the terminal
+// itself says it shows sixel), TERM and its kin, or
+// STARFIELD_TERMINAL_GRAPHICS.
+enum class GraphicsChoice { none, environment, setting };
 // The colours a terminal's text can have.
 enum class ColourDepth { true_colour, palette_256, ansi_16 };
 // What a cell may show: any of the 16 quadrant block elements, only the
@@ -33,6 +37,10 @@ struct Settings {
     bool report_frame_rate = false;  // frames drawn and per second, on stderr at the end
     ScreenKind screen = ScreenKind::window;
     TerminalGraphics terminal_graphics = TerminalGraphics::symbols;
+    GraphicsChoice graphics_chosen_by = GraphicsChoice::none;
+    // False for the Linux console, which shows the start-up's questions as
+    // text where others answer them.
+    bool terminal_takes_questions = true;
     ColourDepth colour_depth = ColourDepth::ansi_16;
     Glyphs glyphs = Glyphs::quadrants;
 };

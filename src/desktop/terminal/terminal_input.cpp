@@ -1,12 +1,19 @@
 #include "terminal_input.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace desktop::terminal {
 
 namespace {
 
 constexpr char ESCAPE = '\033';
+// Parameters longer than this are no number an answer gives.
+constexpr size_t MAX_PARAMETER_DIGITS = 6;
+// Primary device attributes: the class of a VT220 and of all after it,
+// whose further parameters each name an attribute; sixel graphics' one.
+constexpr int FIRST_EXTENSIBLE_CLASS = 62;
+constexpr int SIXEL_ATTRIBUTE = 4;
 
 // The length of the UTF-8 character `lead` starts; 0 for a byte that
 // starts none.
@@ -39,7 +46,10 @@ InputPiece control_sequence(std::string_view bytes) {
     // its own.
     if (bytes[i] < 0x40 || bytes[i] > 0x7E) return {InputKind::key_sequence, i};
     const bool attributes = bytes[i] == 'c' && bytes[2] == '?';
-    return {attributes ? InputKind::device_attributes : InputKind::key_sequence, i + 1};
+    // No key sends an intermediate: `$ y` is a mode's report.
+    const bool mode_report = bytes[i] == 'y' && bytes[i - 1] == '$';
+    if (attributes) return {InputKind::device_attributes, i + 1};
+    return {mode_report ? InputKind::mode_report : InputKind::key_sequence, i + 1};
 }
 
 // DCS, OSC, SOS, PM or APC: a string up to ST (ESC \\) or BEL. An Escape
@@ -107,6 +117,25 @@ std::string from_hex(std::string_view hex) {
     return text;
 }
 
+// The numbers of a control sequence's parameters after its private marker
+// `marker` (ESC [ marker ... final), an empty one as 0; none where the
+// marker differs or a parameter is no number.
+std::vector<int> parameters(std::string_view sequence, char marker) {
+    std::vector<int> numbers;
+    if (sequence.size() < 4 || sequence[2] != marker) return numbers;
+    std::string_view rest = sequence.substr(3);
+    // Up to the intermediates and the final byte.
+    rest = rest.substr(0, rest.find_first_not_of("0123456789;"));
+    while (true) {
+        const size_t semicolon = rest.find(';');
+        const std::string_view digits = rest.substr(0, semicolon);
+        if (digits.size() > MAX_PARAMETER_DIGITS) return {};
+        numbers.push_back(parse_count(digits));
+        if (semicolon == std::string_view::npos) return numbers;
+        rest.remove_prefix(semicolon + 1);
+    }
+}
+
 }  // namespace
 
 InputPiece first_input_piece(std::string_view bytes) {
@@ -154,6 +183,41 @@ int colour_count_in_answer(std::string_view answer) {
         return parse_count(from_hex(capability.substr(equals + 1)));
     }
     return 0;
+}
+
+bool sixel_in_device_attributes(std::string_view answer) {
+    if (!answer.ends_with('c')) return false;
+    const std::vector<int> numbers = parameters(answer, '?');
+    if (numbers.empty() || numbers[0] < FIRST_EXTENSIBLE_CLASS) return false;
+    return std::find(numbers.begin() + 1, numbers.end(), SIXEL_ATTRIBUTE) != numbers.end();
+}
+
+ModeReport mode_in_report(std::string_view answer) {
+    if (!answer.ends_with("$y")) return {};
+    const std::vector<int> numbers = parameters(answer, '?');
+    if (numbers.size() != 2) return {};
+    return {numbers[0], numbers[1]};
+}
+
+void take_answer(std::string_view piece, InputKind kind, TerminalAnswers& answers) {
+    switch (kind) {
+        case InputKind::answer:
+            answers.colour_count = std::max(answers.colour_count, colour_count_in_answer(piece));
+            break;
+        case InputKind::device_attributes:
+            answers.sixel = answers.sixel || sixel_in_device_attributes(piece);
+            break;
+        case InputKind::mode_report: {
+            // Set or reset: the terminal knows the mode and follows it. Not
+            // known, or fixed, and it would do nothing with it.
+            const ModeReport report = mode_in_report(piece);
+            if (report.mode == SYNCHRONIZED_OUTPUT_MODE && (report.state == 1 || report.state == 2))
+                answers.synchronized_output = true;
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 }  // namespace desktop::terminal

@@ -37,11 +37,13 @@ constexpr int SEQUENCE_REST_MS = 50;
 constexpr int SEQUENCE_REST_WAITS = 8;
 
 // A 24-bit colour set and asked back (DECRQSS), the `colors` capability
-// (XTGETTCAP), and primary device attributes last: every terminal answers
-// those, in order, so their answer says that no other is coming.
-constexpr char COLOUR_QUERY[] =
+// (XTGETTCAP), the synchronized output mode's state (DECRQM), and primary
+// device attributes last: every terminal answers those, in order, so their
+// answer says that no other is coming; they also list sixel graphics.
+constexpr char QUESTIONS[] =
     "\033[38;2;1;2;3m\033P$qm\033\\\033[0m"
     "\033P+q636f6c6f7273\033\\"
+    "\033[?2026$p"
     "\033[c";
 
 double monotonic_s() {
@@ -74,22 +76,24 @@ void read_available(std::string& into) {
     }
 }
 
-// Moves `unsorted` into `typed`, taking the answers out; `colour_count`
-// gets the largest one they give. While answers are due, a piece cut off
-// at the end may be the start of one, and waits.
-void sort_input(int& colour_count) {
+// Moves `unsorted` into `typed`, taking the answers out into `answers`.
+// While answers are due, a piece cut off at the end may be the start of
+// one, and waits.
+void sort_input(TerminalAnswers& answers) {
     if (answers_due && monotonic_s() > answers_due_until_s) answers_due = false;
     std::string_view rest = unsorted;
     while (!rest.empty()) {
         const InputPiece piece = first_input_piece(rest);
         if (piece.kind == InputKind::incomplete && answers_due) break;
         const std::string_view bytes = rest.substr(0, piece.length);
-        if (piece.kind == InputKind::answer)
-            colour_count = std::max(colour_count, colour_count_in_answer(bytes));
-        else if (piece.kind == InputKind::device_attributes)
+        if (piece.kind == InputKind::answer || piece.kind == InputKind::mode_report) {
+            take_answer(bytes, piece.kind, answers);
+        } else if (piece.kind == InputKind::device_attributes) {
+            take_answer(bytes, piece.kind, answers);
             answers_due = false;
-        else
+        } else {
             typed.append(bytes);
+        }
         rest.remove_prefix(piece.length);
     }
     unsorted.erase(0, unsorted.size() - rest.size());
@@ -97,8 +101,8 @@ void sort_input(int& colour_count) {
 
 void read_and_sort() {
     read_available(unsorted);
-    int ignored = 0;
-    sort_input(ignored);
+    TerminalAnswers late;  // too late to count
+    sort_input(late);
 }
 
 bool ends_inside_a_piece(std::string_view bytes) {
@@ -151,21 +155,21 @@ Wakeup wait(bool watch_input, int timeout_ms, int other_fd) {
     }
 }
 
-int ask_colour_count(int timeout_ms) {
-    if (descriptor() < 0) return 0;
-    write(COLOUR_QUERY, sizeof COLOUR_QUERY - 1);
+TerminalAnswers ask_terminal(int timeout_ms) {
+    TerminalAnswers answers;
+    if (descriptor() < 0) return answers;
+    write(QUESTIONS, sizeof QUESTIONS - 1);
     answers_due = true;
     const double now = monotonic_s();
     answers_due_until_s = now + LATE_ANSWERS_S;
     const double give_up_s = now + timeout_ms / 1000.0;
-    int count = 0;
     while (answers_due && !hung_up) {
         const int left_ms = static_cast<int>((give_up_s - monotonic_s()) * 1000);
         if (left_ms <= 0 || !readable_within(left_ms)) break;
         read_available(unsorted);
-        sort_input(count);
+        sort_input(answers);
     }
-    return count;
+    return answers;
 }
 
 void leave_typed_keys() {

@@ -1,12 +1,14 @@
 // The controlling terminal as the PC's second keyboard: a typed byte is a
 // keystroke, left unread for the next program where it is harmless; and
-// the one question this program asks the terminal, whose answers must
-// never pass for keys. Over terminal.h's descriptor.
+// the one round of questions this program asks the terminal, whose answers
+// must never pass for keys. Over terminal.h's descriptor.
 #pragma once
+
+#include "terminal_input.h"
 
 namespace desktop::terminal::keyboard {
 
-// Whether a typed byte waits. Answers to ask_colour_count() that come late
+// Whether a typed byte waits. Answers to ask_terminal() that come late
 // are read and dropped here, and are no keystroke.
 bool input_waiting();
 // Discards typed bytes not yet taken.
@@ -20,13 +22,14 @@ void discard_input();
 enum class Wakeup { typed, other, woken, timed_out };
 Wakeup wait(bool watch_input, int timeout_ms, int other_fd = -1);
 
-// Asks the terminal how many colours its text can have, in run mode and
-// before the graphics screen: 16777216 for 24-bit colour, else the count
-// it names, or 0 when it does not say within timeout_ms. Nothing of the
-// answers reaches the screen or the next program; those that come later
-// are dropped as they arrive. Bytes typed meanwhile are a keystroke, as
-// any other. Call at most once.
-int ask_colour_count(int timeout_ms);
+// Asks the terminal, in run mode and before the graphics screen, in one
+// round trip, how many colours its text can have, whether it shows sixel
+// graphics and whether it knows synchronized output; what it says within
+// timeout_ms is the answer (a terminal that says nothing in time, nothing).
+// Nothing of the questions or answers reaches the screen or the next
+// program; answers that come later are dropped as they arrive. Bytes typed
+// meanwhile are a keystroke, as any other. Call at most once.
+TerminalAnswers ask_terminal(int timeout_ms);
 
 // At the end of run mode, before terminal::restore(): what was typed and
 // not taken is sorted, and only plain keys (characters, Enter, Backspace)

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine_loop.h"
 #include "painter.h"
 #include "signals.h"
 #include "terminal.h"
+#include "terminal_capabilities.h"
 #include "terminal_input.h"
 #include "terminal_keyboard.h"
 
@@ -34,12 +36,18 @@ CellGrid current_grid() {
     return grid;
 }
 
+// Around a frame where the terminal knows synchronized output: it shows
+// the frame once all of it has come.
+constexpr std::string_view BEGIN_FRAME = "\033[?2026h";
+constexpr std::string_view END_FRAME = "\033[?2026l";
+
 // The terminal as the machine's screen: the frame is painted in one write,
 // so a slow terminal holds the machine back and frames drop, rather than
 // piling up; a resize is fitted and shown at once.
 class TerminalScreen final : public Screen {
   public:
-    explicit TerminalScreen(std::unique_ptr<Painter> painter) : painter_(std::move(painter)) {}
+    TerminalScreen(std::unique_ptr<Painter> painter, bool synchronized_output)
+        : painter_(std::move(painter)), synchronized_output_(synchronized_output) {}
 
     void mode_set(const pc::Machine& m) override {
         if (vga::is_text_mode(m.mode)) {
@@ -53,7 +61,11 @@ class TerminalScreen final : public Screen {
 
     void show(const pc::Machine& m) override {
         bytes_.clear();
+        if (synchronized_output_) bytes_ = BEGIN_FRAME;
+        const size_t begun = bytes_.size();
         painter_->paint(m.video_memory, m.dac, bytes_);
+        if (bytes_.size() == begun) return;  // nothing changed
+        if (synchronized_output_) bytes_ += END_FRAME;
         terminal::write(bytes_.data(), bytes_.size());
     }
 
@@ -67,13 +79,14 @@ class TerminalScreen final : public Screen {
 
   private:
     std::unique_ptr<Painter> painter_;
+    bool synchronized_output_;
     std::string bytes_;
 };
 
-// How long the terminal has to say how many colours it has. A terminal
+// How long the terminal has to answer the start-up's questions. A terminal
 // answers at once; over a slow connection the answers come later, and the
 // run starts with what the settings say.
-constexpr int COLOUR_QUESTION_MS = 150;
+constexpr int QUESTIONS_MS = 150;
 
 // A terminal that cannot move its cursor (TERM=dumb: Emacs' shell, pipes
 // dressed as terminals) cannot be the PC's screen. An empty or missing TERM
@@ -82,22 +95,6 @@ constexpr int COLOUR_QUESTION_MS = 150;
 bool can_move_cursor() {
     const char* term = std::getenv("TERM");
     return term == nullptr || std::strcmp(term, "dumb") != 0;
-}
-
-// The colour depth to draw with: the settings', or more when they know of
-// less than 24-bit colour and the terminal itself says it has more (xterm,
-// which says only that it is xterm, draws 24-bit colour). The Linux console
-// answers no such question, and images do not use the depth.
-ColourDepth colour_depth_to_use(const Settings& settings) {
-    const char* term = std::getenv("TERM");
-    if (settings.colour_depth == ColourDepth::true_colour ||
-        settings.terminal_graphics != TerminalGraphics::symbols ||
-        (term != nullptr && std::strcmp(term, "linux") == 0))
-        return settings.colour_depth;
-    const int colours = terminal::keyboard::ask_colour_count(COLOUR_QUESTION_MS);
-    if (colours >= terminal::TRUE_COLOUR_COUNT) return ColourDepth::true_colour;
-    if (colours >= 256) return ColourDepth::palette_256;
-    return settings.colour_depth;
 }
 
 // The settings' glyphs where the locale's character set is UTF-8; one
@@ -135,10 +132,15 @@ int run_in_terminal(const Settings& given_settings) {
     }
     terminal::enter_run_mode();
     Settings settings = given_settings;
-    settings.colour_depth = colour_depth_to_use(settings);
+    const terminal::TerminalAnswers answers = worth_asking_terminal(settings)
+                                                  ? terminal::keyboard::ask_terminal(QUESTIONS_MS)
+                                                  : terminal::TerminalAnswers{};
+    const TerminalCapabilities capabilities = decide_capabilities(settings, answers);
+    settings.colour_depth = capabilities.colour_depth;
+    settings.terminal_graphics = capabilities.graphics;
     settings.glyphs = glyphs_for_locale(settings.glyphs);
     std::string painter_note;
-    TerminalScreen screen(make_painter(settings, painter_note));
+    TerminalScreen screen(make_painter(settings, painter_note), capabilities.synchronized_output);
     const int status = run_machine(screen, settings);
     if (!painter_note.empty()) std::fprintf(stderr, "starfield: %s\n", painter_note.c_str());
     return status;
