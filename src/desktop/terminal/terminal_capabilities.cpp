@@ -3,14 +3,7 @@
 namespace desktop {
 
 bool worth_asking_terminal(const Settings& settings) {
-    if (!settings.terminal_takes_questions) return false;
-    const bool short_of_colours = settings.terminal_graphics == TerminalGraphics::symbols &&
-                                  settings.colour_depth != ColourDepth::true_colour;
-    // TERM and its kin naming kitty, or a setting, have chosen for good.
-    const bool could_be_sixel = settings.graphics_chosen_by == GraphicsChoice::none ||
-                                (settings.graphics_chosen_by == GraphicsChoice::environment &&
-                                 settings.terminal_graphics != TerminalGraphics::kitty);
-    return short_of_colours || could_be_sixel;
+    return settings.terminal_takes_questions;
 }
 
 TerminalCapabilities decide_capabilities(const Settings& settings,

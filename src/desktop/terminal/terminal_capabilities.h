@@ -18,10 +18,11 @@ struct TerminalCapabilities {
     bool operator==(const TerminalCapabilities&) const = default;
 };
 
-// Whether the terminal is to be asked about itself: where its answers may
-// change the picture, short of 24-bit colour for the symbols or with
-// nothing but the terminal itself left to choose sixel; never the Linux
-// console, which shows the questions as text.
+// Whether the terminal is to be asked about itself. Every terminal but the
+// Linux console, which shows the questions as text: even where the
+// environment or a setting chose the picture, only the terminal can say
+// whether it knows synchronized output. One round trip at the start, ended
+// by the device attributes that every terminal answers.
 bool worth_asking_terminal(const Settings& settings);
 
 // What to draw with, given `settings` and what the terminal answered
