@@ -42,8 +42,26 @@ BOOT_DEADLINE_S = 6 * DEADLINE_S
 
 def capture_raw(clock, frames):
     return subprocess.run(
-        [os.path.join(BUILD, "starfield-capture"), "--clock", clock, "--frames", str(frames),
+        [os.path.join(BUILD, "starfield-capture"), f"--clock={clock}", f"--frames={frames}",
          "--raw", "-"], check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+
+
+def capture_takes(option, value):
+    """Whether starfield-capture takes `value` for `option`: with no output
+    asked for, options it takes get as far as that complaint."""
+    said = subprocess.run([os.path.join(BUILD, "starfield-capture"), f"{option}={value}"],
+                          capture_output=True, text=True).stderr
+    if "no output asked for" in said:
+        return True
+    if option in said:
+        return False
+    raise AssertionError(f"starfield-capture {option}={value!r} said: {said}")
+
+
+# QEMU's isa-debug-exit device, by which the frames image ends QEMU: status
+# 1 after the frame, 3 after a refused value.
+DEBUG_EXIT = ["-device", "isa-debug-exit,iobase=0x501,iosize=1"]
+STATUS_AFTER_FRAME, STATUS_AFTER_REFUSAL = 1, 3
 
 
 def drive_arguments(drive, image):
@@ -170,6 +188,14 @@ class Qemu:
                 return f.read()
         except FileNotFoundError:
             return b""
+
+    def wait_for_exit(self):
+        """QEMU's exit status, once it has ended by itself."""
+        try:
+            return self.process.wait(BOOT_DEADLINE_S)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"QEMU still running after {BOOT_DEADLINE_S} s; on the screen: "
+                                 f"{self.screen_text()}; on COM1: {self.serial_output()[:200]!r}")
 
     def screen_text(self):
         return [row for row in (self.text_row(r) for r in range(25)) if row]
@@ -427,11 +453,88 @@ class FramesOnQemu(BareTest):
     ]
 
     def test_frames_equal_the_capture_tools(self):
+        # QEMU ends once the frame is sent.
         for case in self.CASES:
             with self.subTest(**case._asdict()):
                 with self.boot(os.path.join(BUILD, "starfield-frames.img"), drive=case.drive,
-                               extra=frames_arguments(case.clock, case.frames)) as qemu:
+                               extra=frames_arguments(case.clock, case.frames) + DEBUG_EXIT
+                               ) as qemu:
+                    self.assertEqual(qemu.wait_for_exit(), STATUS_AFTER_FRAME)
                     assert_frames_equal(self, qemu, case)
+
+    def test_without_the_files_one_frame_from_midnight(self):
+        with self.boot(os.path.join(BUILD, "starfield-frames.img"), extra=DEBUG_EXIT) as qemu:
+            self.assertEqual(qemu.wait_for_exit(), STATUS_AFTER_FRAME)
+            assert_frames_equal(self, qemu, FramesCase("00:00:00.00", 1, "floppy"))
+
+    def test_without_the_exit_device_it_halts_after_the_frame(self):
+        with self.boot(os.path.join(BUILD, "starfield-frames.img"),
+                       extra=frames_arguments("12:00:00.00", 3)) as qemu:
+            assert_frames_equal(self, qemu, FramesCase("12:00:00.00", 3, "floppy"))
+            BootedImage.assert_halted_with_interrupts_on(self, qemu)
+
+
+ValuesCase = collections.namedtuple("ValuesCase", "clock frames")
+
+
+class FramesImageValues(BareTest):
+    """The frames image takes exactly the clocks and counts that
+    starfield-capture --clock and --frames take (a line end after one is no
+    part of it; at most 512 characters) and draws what the tool draws from
+    them; anything else gets one line on COM1 that names the file and its
+    value, and no frame."""
+
+    CASES = [
+        ValuesCase("7:08:09.10", "2"),
+        ValuesCase("23:59:59.99\n", "3\r\n"),
+        ValuesCase("25:00:00.00", "1"),
+        ValuesCase("12:60:00.00", "1"),
+        ValuesCase("abc", "1"),
+        ValuesCase("", "1"),
+        ValuesCase(" 1:00:00.00", "1"),
+        ValuesCase("00:00:00.00", "0"),
+        ValuesCase("00:00:00.00", "abc"),
+        ValuesCase("00:00:00.00", "-5"),
+        ValuesCase("00:00:00.00", ""),
+        ValuesCase("00:00:00.00", "4294967596"),
+        ValuesCase("00:00:00.00", "99999999999"),
+        ValuesCase("00:00:00.00", "12345678901234567"),
+        ValuesCase("00:00:00.00", "100000001"),
+        ValuesCase("00:00:00.00", "0x4"),
+        ValuesCase("00:00:00.00", " +010"),
+        ValuesCase("00:00:00.00", "-18446744073709551614"),
+        # Up to 512 characters: what a file holds, not the command line.
+        ValuesCase("00:00:00.00", "0" * 511 + "3"),
+    ]
+
+    def test_takes_what_the_capture_tool_takes(self):
+        for case in self.CASES:
+            with self.subTest(**case._asdict()):
+                clock, frames = (value.rstrip("\r\n") for value in case)
+                taken = {"clock": capture_takes("--clock", clock),
+                         "frames": capture_takes("--frames", frames)}
+                directory = tempfile.mkdtemp(dir=self.dir)
+                arguments = []
+                for name, value in case._asdict().items():
+                    path = os.path.join(directory, name)
+                    with open(path, "w") as f:
+                        f.write(value)
+                    arguments += ["-fw_cfg", f"name=opt/starfield/{name},file={path}"]
+                with self.boot(os.path.join(BUILD, "starfield-frames.img"),
+                               extra=arguments + DEBUG_EXIT) as qemu:
+                    status = qemu.wait_for_exit()
+                    got = qemu.serial_output()
+                if all(taken.values()):
+                    self.assertEqual(status, STATUS_AFTER_FRAME, got[:200])
+                    self.assertEqual(got, capture_raw(clock, frames))
+                    continue
+                self.assertEqual(status, STATUS_AFTER_REFUSAL, got[:200])
+                refused = next(name for name in ("clock", "frames") if not taken[name])
+                line = got.decode("latin-1")
+                self.assertTrue(line.endswith("\r\n") and line.count("\n") == 1, line)
+                self.assertTrue(line.startswith(f"starfield-frames.img: opt/starfield/{refused}"
+                                                f' is "{getattr(case, refused)[:20]}'), line)
+                self.assertIn(f"as starfield-capture --{refused} takes", line)
 
 
 def frames_arguments(clock, frames):
