@@ -761,10 +761,12 @@ class CutShort(BareTest):
         with open(image, "wb") as f:
             f.write(sectors)
         # QEMU's floppy reads past a short image's end as zeros, its hard
-        # disk fails them: the boot sector sees the missing end either way.
-        for drive in ("floppy", "ide"):
-            with self.subTest(drive=drive):
-                with self.boot(image, drive=drive) as qemu:
+        # disk fails them: the boot sector sees the missing end either way,
+        # also by cylinder, head and sector on a BIOS without the extensions.
+        for drive, extensions in (("floppy", True), ("ide", True), ("ide", False)):
+            with self.subTest(drive=drive, extensions=extensions):
+                boot = self.boot if extensions else self.boot_without_disk_extensions
+                with boot(image, drive=drive) as qemu:
 
                     def message_shown():
                         return any(qemu.text_row(r).startswith("Disk read error")
