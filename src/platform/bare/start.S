@@ -7,11 +7,26 @@
 # rather than a crash.
 #include "machine_checks.inc"
 
+# The keyboard BIOS (INT 16h): is a key waiting (ZF clear if so), and take it.
+    .equ KEYBOARD_CHECK, 0x01
+    .equ KEYBOARD_READ, 0x00
+
     .code16
     .section .start, "ax"
     .globl _start
 _start:
     cld
+    # Keys typed before the demo ran wait in the BIOS's keyboard buffer: the
+    # Enter that picked this disk in a boot menu, keys pressed while the
+    # disk was read. Only a key typed while the demo runs ends it.
+flush_keys:
+    mov $KEYBOARD_CHECK, %ah
+    int $0x16
+    jz keys_flushed
+    mov $KEYBOARD_READ, %ah
+    int $0x16
+    jmp flush_keys
+keys_flushed:
     check_386 not_386
     check_vga cpu_checked
     mov $needs_vga, %si
