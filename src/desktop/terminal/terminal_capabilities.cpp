@@ -2,9 +2,7 @@
 
 namespace desktop {
 
-bool worth_asking_terminal(const Settings& settings) {
-    return settings.terminal_takes_questions;
-}
+bool worth_asking_terminal(const Settings& settings) { return settings.terminal_takes_questions; }
 
 TerminalCapabilities decide_capabilities(const Settings& settings,
                                          const terminal::TerminalAnswers& answers) {
