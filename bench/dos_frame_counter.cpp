@@ -14,8 +14,8 @@ constexpr uint32_t TICKS_PER_1000_S = 18206;
 // else in the run turns them off).
 uint16_t ticks_now() {
     asm volatile("cli" ::: "memory");
-    const auto ticks = static_cast<uint16_t>(dos::bios_data_byte(dos::BDA_TICK_COUNT) |
-                                             dos::bios_data_byte(dos::BDA_TICK_COUNT + 1) << 8);
+    const auto ticks = static_cast<uint16_t>(pc::bios_data_byte(pc::BDA_TICK_COUNT) |
+                                             pc::bios_data_byte(pc::BDA_TICK_COUNT + 1) << 8);
     asm volatile("sti" ::: "memory");
     return ticks;
 }

@@ -19,10 +19,10 @@ uint16_t cursor_position(uint8_t page) {
 
 extern "C" [[noreturn]] void program_entry() {
     const char* name = helper::command_tail();
-    const dos::VideoState state = dos::bios_get_video_state();
-    const int rows = dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1;
+    const pc::VideoState state = pc::bios_get_video_state();
+    const int rows = pc::bios_data_byte(pc::BDA_ROWS_MINUS_ONE) + 1;
     const uint16_t cursor = cursor_position(state.page);
-    const dos::FarPointer vector = dos::dos_get_vector(dos::INT_CTRL_BREAK);
+    const pc::FarPointer vector = dos::dos_get_vector(pc::INT_CTRL_BREAK);
 
     static helper::TextFile out;
     out.put("mode=");
@@ -34,7 +34,7 @@ extern "C" [[noreturn]] void program_entry() {
     out.put(',');
     out.put_hex(cursor & 0xFF, 2);
     out.put(" key=");
-    out.put(dos::bios_key_waiting() ? '1' : '0');
+    out.put(pc::bios_key_waiting() ? '1' : '0');
     out.put(" vec1b=");
     out.put_hex(vector.segment, 4);
     out.put(':');
@@ -42,10 +42,10 @@ extern "C" [[noreturn]] void program_entry() {
     out.line_end();
 
     const uint16_t segment =
-        (state.mode & 0x7F) == 7 ? dos::TEXT_SEGMENT_MONO : dos::TEXT_SEGMENT_COLOUR;
+        (state.mode & 0x7F) == 7 ? pc::TEXT_SEGMENT_MONO : pc::TEXT_SEGMENT_COLOUR;
     out.put("attr=");
     for (int c = 0; c < 16; ++c) {
-        out.put_hex(dos::far_read_byte(segment, static_cast<uint16_t>(c * 2 + 1)), 2);
+        out.put_hex(pc::far_read_byte(segment, static_cast<uint16_t>(c * 2 + 1)), 2);
         out.put(c < 15 ? " " : "");
     }
     out.line_end();
@@ -54,7 +54,7 @@ extern "C" [[noreturn]] void program_entry() {
         int end = 0;
         for (int c = 0; c < state.columns && c < 80; ++c) {
             line[c] = static_cast<char>(
-                dos::far_read_byte(segment, static_cast<uint16_t>((r * state.columns + c) * 2)));
+                pc::far_read_byte(segment, static_cast<uint16_t>((r * state.columns + c) * 2)));
             if (line[c] != ' ' && line[c] != '\0') end = c + 1;
         }
         line[end] = '\0';

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "dos_calls.h"
 #include "pc_services.h"
 
 namespace helper {

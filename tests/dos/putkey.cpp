@@ -4,6 +4,6 @@
 
 extern "C" [[noreturn]] void program_entry() {
     const char* tail = helper::command_tail();
-    dos::bios_store_key(*tail != '\0' ? helper::parse_hex(tail) : uint16_t{0x1C0D});
+    pc::bios_store_key(*tail != '\0' ? helper::parse_hex(tail) : uint16_t{0x1C0D});
     dos::dos_exit(0);
 }

@@ -7,12 +7,12 @@
 extern "C" [[noreturn]] void program_entry() {
     const char* tail = helper::command_tail();
     if (tail[0] == 'p') {
-        dos::bios_write_char_attribute(' ', 0x9E, dos::bios_get_video_state().page);
+        pc::bios_write_char_attribute(' ', 0x9E, pc::bios_get_video_state().page);
     } else if (tail[0] == '5' && tail[1] == '0') {
-        dos::bios_set_video_mode(vga::MODE_TEXT_80X25);
-        dos::bios_load_8x8_font();
+        pc::bios_set_video_mode(vga::MODE_TEXT_80X25);
+        pc::bios_load_8x8_font();
     } else {
-        dos::bios_set_video_mode(static_cast<uint8_t>(helper::parse_hex(tail)));
+        pc::bios_set_video_mode(static_cast<uint8_t>(helper::parse_hex(tail)));
     }
     dos::dos_exit(0);
 }

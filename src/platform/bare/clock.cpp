@@ -29,7 +29,7 @@ uint32_t hundredths_since_midnight(uint32_t ticks) {
 // since midnight, exactly as above, split into hours, minutes, seconds and
 // hundredths.
 TimeOfDay read_time_of_day() {
-    uint32_t time = hundredths_since_midnight(dos::bios_ticks_since_midnight());
+    uint32_t time = hundredths_since_midnight(pc::bios_ticks_since_midnight());
     const auto hundredths = static_cast<uint8_t>(time % 100);
     time /= 100;
     const auto seconds = static_cast<uint8_t>(time % 60);

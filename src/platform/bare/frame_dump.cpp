@@ -59,7 +59,7 @@ bool fw_cfg_present = false;
 
 uint32_t fw_cfg_read_big_endian(int bytes) {
     uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | dos::port_in(FW_CFG_DATA_PORT);
+    for (int i = 0; i < bytes; ++i) value = value << 8 | pc::port_in(FW_CFG_DATA_PORT);
     return value;
 }
 
@@ -72,10 +72,10 @@ bool same_text(const char* a, const char* b) {
 // fw_cfg (not QEMU). The selector port is QEMU's only: on another PC the
 // signature does not read back.
 bool fw_cfg_select_file(const char* name, uint32_t& size) {
-    dos::port_out_word(FW_CFG_SELECTOR_PORT, FW_CFG_SIGNATURE);
+    pc::port_out_word(FW_CFG_SELECTOR_PORT, FW_CFG_SIGNATURE);
     if (fw_cfg_read_big_endian(4) != 0x51454D55u) return false;  // "QEMU"
     fw_cfg_present = true;
-    dos::port_out_word(FW_CFG_SELECTOR_PORT, FW_CFG_FILE_DIRECTORY);
+    pc::port_out_word(FW_CFG_SELECTOR_PORT, FW_CFG_FILE_DIRECTORY);
     const uint32_t files = fw_cfg_read_big_endian(4);
     for (uint32_t f = 0; f < files; ++f) {
         const uint32_t entry_size = fw_cfg_read_big_endian(4);
@@ -83,9 +83,9 @@ bool fw_cfg_select_file(const char* name, uint32_t& size) {
         fw_cfg_read_big_endian(2);
         char entry[FW_CFG_FILE_NAME_BYTES + 1] = {};
         for (size_t i = 0; i < FW_CFG_FILE_NAME_BYTES; ++i)
-            entry[i] = static_cast<char>(dos::port_in(FW_CFG_DATA_PORT));
+            entry[i] = static_cast<char>(pc::port_in(FW_CFG_DATA_PORT));
         if (!same_text(entry, name)) continue;
-        dos::port_out_word(FW_CFG_SELECTOR_PORT, selector);
+        pc::port_out_word(FW_CFG_SELECTOR_PORT, selector);
         size = entry_size;
         return true;
     }
@@ -110,7 +110,7 @@ void read_value(const char* name, Value& value) {
     // ends are dropped, so the count of what went before them is kept.
     size_t kept = 0;
     for (uint32_t i = 0; i < size; ++i) {
-        const auto c = static_cast<char>(dos::port_in(FW_CFG_DATA_PORT));
+        const auto c = static_cast<char>(pc::port_in(FW_CFG_DATA_PORT));
         const bool line_end = c == '\0' || c == '\n' || c == '\r';
         if (value.length < VALUE_BYTES) value.text[value.length] = c;
         ++value.length;
@@ -124,19 +124,19 @@ void read_value(const char* name, Value& value) {
 }
 
 void com1_open() {
-    dos::port_out(UART_INTERRUPT_ENABLE, 0);
-    dos::port_out(UART_LINE_CONTROL, UART_DIVISOR_LATCH);
-    dos::port_out(COM1_PORT, UART_DIVISOR_115200);
-    dos::port_out(UART_INTERRUPT_ENABLE, 0);
-    dos::port_out(UART_LINE_CONTROL, UART_8N1);
-    dos::port_out(UART_FIFO_CONTROL, UART_FIFO_ON_CLEARED);
-    dos::port_out(UART_MODEM_CONTROL, UART_DTR_RTS);
+    pc::port_out(UART_INTERRUPT_ENABLE, 0);
+    pc::port_out(UART_LINE_CONTROL, UART_DIVISOR_LATCH);
+    pc::port_out(COM1_PORT, UART_DIVISOR_115200);
+    pc::port_out(UART_INTERRUPT_ENABLE, 0);
+    pc::port_out(UART_LINE_CONTROL, UART_8N1);
+    pc::port_out(UART_FIFO_CONTROL, UART_FIFO_ON_CLEARED);
+    pc::port_out(UART_MODEM_CONTROL, UART_DTR_RTS);
 }
 
 void com1_write(uint8_t value) {
-    while ((dos::port_in(UART_LINE_STATUS) & UART_TRANSMITTER_EMPTY) == 0) {
+    while ((pc::port_in(UART_LINE_STATUS) & UART_TRANSMITTER_EMPTY) == 0) {
     }
-    dos::port_out(COM1_PORT, value);
+    pc::port_out(COM1_PORT, value);
 }
 
 void com1_write_text(const char* text) {
@@ -153,11 +153,11 @@ void com1_write_hex(uint8_t value) {
 // debug-exit device ends, anything else halts. The device is looked for only
 // in QEMU (fw_cfg answered), as another PC may have anything at its port.
 [[noreturn]] void end_run(uint8_t debug_exit_value) {
-    while ((dos::port_in(UART_LINE_STATUS) & UART_ALL_SENT) == 0) {
+    while ((pc::port_in(UART_LINE_STATUS) & UART_ALL_SENT) == 0) {
     }
-    if (fw_cfg_present && dos::port_in(DEBUG_EXIT_PORT) == DEBUG_EXIT_READS)
-        dos::port_out(DEBUG_EXIT_PORT, debug_exit_value);
-    dos::halt_forever();
+    if (fw_cfg_present && pc::port_in(DEBUG_EXIT_PORT) == DEBUG_EXIT_READS)
+        pc::port_out(DEBUG_EXIT_PORT, debug_exit_value);
+    pc::halt_forever();
 }
 
 // One line on COM1: `name` is "value": `accepted`. The value's characters
@@ -190,8 +190,8 @@ Value value;
 void write_frame() {
     com1_open();
     for (uint32_t at = 0; at < vga::WINDOW_BYTES; ++at) com1_write(window_read(uint16_t(at)));
-    dos::port_out(vga::DAC_READ_INDEX, 0);
-    for (unsigned i = 0; i < vga::DAC_BYTES; ++i) com1_write(dos::port_in(vga::DAC_DATA));
+    pc::port_out(vga::DAC_READ_INDEX, 0);
+    for (unsigned i = 0; i < vga::DAC_BYTES; ++i) com1_write(pc::port_in(vga::DAC_DATA));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The clock service on its own, so that a test build can fix the time of day
 // in its place.
-#include "pc_services.h"
+#include "dos_calls.h"
 #include "platform.h"
 
 TimeOfDay read_time_of_day() {

@@ -1,16 +1,16 @@
 // The demo's platform services that need DOS: the vectors are taken and
 // given back through it, and the run ends as a process. The rest is in
-// bios_services.cpp.
+// pc/bios_services.cpp.
 #include "console.h"
-#include "pc_services.h"
+#include "dos_calls.h"
 
 namespace {
 
-dos::FarPointer previous_ctrl_break;
+pc::FarPointer previous_ctrl_break;
 
 }  // namespace
 
-// The keyboard BIOS's Ctrl-Break handler, in bios_services.cpp.
+// The keyboard BIOS's Ctrl-Break handler, in pc/bios_services.cpp.
 extern "C" void ctrl_break_handler();
 
 // Interrupt 23h, called by DOS when it finds Ctrl-C waiting (with BREAK ON,
@@ -31,12 +31,12 @@ ctrl_c_handler:
 )");
 
 void console_end(uint8_t code) {
-    dos::dos_set_vector(dos::INT_CTRL_BREAK, previous_ctrl_break);
+    dos::dos_set_vector(pc::INT_CTRL_BREAK, previous_ctrl_break);
     dos::dos_exit(code);
 }
 
 void console_hook_ctrl_break() {
-    previous_ctrl_break = dos::dos_get_vector(dos::INT_CTRL_BREAK);
-    dos::dos_set_vector(dos::INT_CTRL_C, dos::own_address(ctrl_c_handler));
-    dos::dos_set_vector(dos::INT_CTRL_BREAK, dos::own_address(ctrl_break_handler));
+    previous_ctrl_break = dos::dos_get_vector(pc::INT_CTRL_BREAK);
+    dos::dos_set_vector(dos::INT_CTRL_C, pc::own_address(ctrl_c_handler));
+    dos::dos_set_vector(pc::INT_CTRL_BREAK, pc::own_address(ctrl_break_handler));
 }

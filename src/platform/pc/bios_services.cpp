@@ -13,16 +13,16 @@
 // writes it again in place and advances, wrapping and scrolling as the BIOS
 // does. CR and LF only move the cursor.
 void console_write(const char* text) {
-    const uint8_t page = dos::bios_get_video_state().page;
+    const uint8_t page = pc::bios_get_video_state().page;
     for (; *text != '\0'; ++text) {
         if (*text != '\r' && *text != '\n')
-            dos::bios_write_char_attribute(*text, console_attribute, page);
-        dos::bios_teletype(*text, page);
+            pc::bios_write_char_attribute(*text, console_attribute, page);
+        pc::bios_teletype(*text, page);
     }
 }
 
 void console_flush_keyboard() {
-    while (dos::bios_key_waiting()) dos::bios_read_key();
+    while (pc::bios_key_waiting()) pc::bios_read_key();
 }
 
 // Interrupt 1Bh, called by the keyboard BIOS on Ctrl-Break. It may run
@@ -41,7 +41,7 @@ ctrl_break_handler:
     .popsection
 )");
 
-void set_video_mode(uint8_t mode) { dos::bios_set_video_mode(mode); }
+void set_video_mode(uint8_t mode) { pc::bios_set_video_mode(mode); }
 
 void fill_window(uint8_t value) {
     // Four bytes a store through ES, which is borrowed for the window.
@@ -54,7 +54,7 @@ void fill_window(uint8_t value) {
 }
 
 void set_dac_color(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-    dos::vga_write_dac_entry(index, red, green, blue);
+    pc::vga_write_dac_entry(index, red, green, blue);
 }
 
 // Entered from the start-up code.

@@ -7,17 +7,17 @@
 // Bit 7 only says whether the last switch cleared the screen; the mode
 // restored at the end clears it.
 inline uint8_t console_video_mode() {
-    return dos::bios_get_video_state().mode & static_cast<uint8_t>(~vga::MODE_KEEP_CONTENTS);
+    return pc::bios_get_video_state().mode & static_cast<uint8_t>(~vga::MODE_KEEP_CONTENTS);
 }
 
 inline bool console_more_than_25_rows() {
-    return dos::bios_data_byte(dos::BDA_ROWS_MINUS_ONE) + 1 > vga::TEXT_ROWS;
+    return pc::bios_data_byte(pc::BDA_ROWS_MINUS_ONE) + 1 > vga::TEXT_ROWS;
 }
 
 inline uint8_t console_attribute_at_cursor() {
-    return dos::bios_read_char_attribute(dos::bios_get_video_state().page) >> 8;
+    return pc::bios_read_char_attribute(pc::bios_get_video_state().page) >> 8;
 }
 
-inline void console_load_8x8_font() { dos::bios_load_8x8_font(); }
+inline void console_load_8x8_font() { pc::bios_load_8x8_font(); }
 
 void console_hook_ctrl_break();

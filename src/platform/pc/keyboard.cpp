@@ -3,4 +3,4 @@
 #include "pc_services.h"
 #include "platform.h"
 
-bool key_waiting() { return dos::bios_key_waiting(); }
+bool key_waiting() { return pc::bios_key_waiting(); }

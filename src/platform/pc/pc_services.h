@@ -1,5 +1,7 @@
-// The PC's BIOS and DOS services and the VGA ports, one small inline-asm
-// function each. Shared by the demo's DOS platform and the test helpers.
+// The PC's BIOS services, the VGA's ports and the memory below 1 MiB that
+// both the DOS program and the bare PC reach, one small inline-asm function
+// each. Shared by both platforms and the DOS test helpers; what needs DOS
+// itself is in dos/dos_calls.h.
 //
 // Caveats that hold for all of them: the code is 32-bit code run in real
 // mode (operand-size prefixes), so values go in and out through 16-bit
@@ -13,7 +15,7 @@
 
 #include "vga.h"
 
-namespace dos {
+namespace pc {
 
 constexpr uint16_t TEXT_SEGMENT_COLOUR = 0xB800;
 constexpr uint16_t TEXT_SEGMENT_MONO = 0xB000;
@@ -21,10 +23,9 @@ constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t BDA_TICK_COUNT = 0x006C;
 constexpr uint16_t BDA_ROWS_MINUS_ONE = 0x0084;
 
-// The interrupts whose numbers are passed around rather than spelt out in a
-// service's assembly.
+// The keyboard BIOS's Ctrl-Break interrupt, whose number is passed around
+// rather than spelt out in a service's assembly.
 constexpr uint8_t INT_CTRL_BREAK = 0x1B;
-constexpr uint8_t INT_CTRL_C = 0x23;
 
 inline void port_out(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %1" : : "a"(value), "d"(port));
@@ -158,39 +159,9 @@ inline uint32_t bios_ticks_since_midnight() {
     return uint32_t{cx} << 16 | dx;
 }
 
-struct DosTime {
-    uint8_t hours, minutes, seconds, hundredths;
-};
-
-// DOS 2Ch.
-inline DosTime dos_get_time() {
-    uint16_t cx, dx;
-    asm volatile("movb $0x2C, %%ah\n\tint $0x21" : "=c"(cx), "=d"(dx) : : "eax", "cc");
-    return {static_cast<uint8_t>(cx >> 8), static_cast<uint8_t>(cx), static_cast<uint8_t>(dx >> 8),
-            static_cast<uint8_t>(dx)};
-}
-
 struct FarPointer {
     uint16_t offset, segment;
 };
-
-// DOS 35h.
-inline FarPointer dos_get_vector(uint8_t number) {
-    uint16_t bx, es;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %1\n\tpopw %%es"
-                 : "=b"(bx), "=r"(es)
-                 : "a"(uint16_t(0x3500 | number))
-                 : "cc");
-    return {bx, es};
-}
-
-// DOS 25h.
-inline void dos_set_vector(uint8_t number, FarPointer handler) {
-    asm volatile("pushw %%ds\n\tmovw %2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 :
-                 : "a"(uint16_t(0x2500 | number)), "d"(handler.offset), "r"(handler.segment)
-                 : "cc", "memory");
-}
 
 // The interrupt vector table at 0000:0000, read and written directly where
 // there is no DOS to ask. The new vector goes in with one 32-bit store, so
@@ -212,38 +183,8 @@ inline void ivt_set_vector(uint8_t number, FarPointer handler) {
                  : "memory");
 }
 
-// DOS 4Ch.
-[[noreturn]] inline void dos_exit(uint8_t code) {
-    asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)));
-    __builtin_unreachable();
-}
-
-// DOS 3Ch: a new, empty file; the handle.
-inline uint16_t dos_create(const char* name) {
-    uint16_t handle;
-    asm volatile("int $0x21"
-                 : "=a"(handle)
-                 : "a"(uint16_t{0x3C00}), "c"(uint16_t{0}), "d"(name)
-                 : "cc", "memory");
-    return handle;
-}
-
-// DOS 40h.
-inline void dos_write(uint16_t handle, const void* data, uint16_t length) {
-    uint16_t ax;
-    asm volatile("int $0x21"
-                 : "=a"(ax)
-                 : "a"(uint16_t{0x4000}), "b"(handle), "c"(length), "d"(data)
-                 : "cc", "memory");
-}
-
-// DOS 3Eh.
-inline void dos_close(uint16_t handle) {
-    uint16_t ax;
-    asm volatile("int $0x21" : "=a"(ax) : "a"(uint16_t{0x3E00}), "b"(handle) : "cc", "memory");
-}
-
-// The segment this program runs in (a .COM has one for code, data and stack).
+// The segment this program runs in: one for code, data and stack, as a .COM
+// has, on DOS and on the bare PC alike.
 inline uint16_t own_segment() {
     uint16_t cs;
     asm("movw %%cs, %0" : "=r"(cs));
@@ -262,4 +203,4 @@ inline FarPointer own_address(void (*handler)()) {
     for (;;) asm volatile("sti\n\thlt");
 }
 
-}  // namespace dos
+}  // namespace pc
