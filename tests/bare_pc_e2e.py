@@ -329,7 +329,7 @@ class StartUpCode(unittest.TestCase):
                        0x69, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC8, 0xC9}
 
     def instructions(self, object_name, section, start_symbol, end_symbol):
-        path = os.path.join(BUILD, "bare", "starfield", object_name)
+        path = os.path.join(BUILD, "bare", "starfield", "src", "platform", "bare", object_name)
         symbols = dict(reversed(line.split()[::2]) for line in subprocess.run(
             ["nm", path], capture_output=True, text=True, check=True).stdout.splitlines()
             if len(line.split()) == 3)
@@ -346,9 +346,9 @@ class StartUpCode(unittest.TestCase):
         # address packet) is no code: the jump over the parameter block, then
         # the code after it.
         for object_name, section, start, end, least in [
-                ("boot.o", ".boot", "boot_start", "oem_name", 2),
-                ("boot.o", ".boot", "boot_code", "read_error", 20),
-                ("start.o", ".start", "_start", "cpu_checked", 20)]:
+                ("boot.S.o", ".boot", "boot_start", "oem_name", 2),
+                ("boot.S.o", ".boot", "boot_code", "read_error", 20),
+                ("bare_start.S.o", ".start", "_start", "cpu_checked", 20)]:
             with self.subTest(object_name, start=start):
                 instructions = self.instructions(object_name, section, start, end)
                 self.assertGreaterEqual(len(instructions), least)

@@ -233,7 +233,7 @@ class StartUpCode(unittest.TestCase):
     """Everything before the CPU check must run on an 8086, to say so."""
 
     def test_code_before_the_cpu_check_is_8086_code(self):
-        start = os.path.join(BUILD, "dos", "STARFLD", "start.o")
+        start = os.path.join(BUILD, "dos", "STARFLD", "src", "platform", "dos", "dos_start.S.o")
         symbols = dict(reversed(line.split()[::2]) for line in subprocess.run(
             ["nm", start], capture_output=True, text=True, check=True).stdout.splitlines()
             if len(line.split()) == 3)

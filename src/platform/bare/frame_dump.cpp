@@ -1,4 +1,4 @@
-// The test image's clock and key test, in place of clock.cpp and the
+// The test image's clock and key test, in place of bare_clock.cpp and the
 // keyboard's: the demo with its clock and frame count taken from QEMU's
 // fw_cfg files opt/starfield/clock and opt/starfield/frames, each in the
 // form starfield-capture's --clock and --frames take (a line end after it
