@@ -49,6 +49,17 @@ inline void vga_write_dac_entry(uint8_t index, uint8_t red, uint8_t green, uint8
     port_out(vga::DAC_DATA, blue);
 }
 
+// The whole DAC read back through its ports, as starfield-capture --raw
+// writes it: red, green and blue of entry 0, then of entry 1, and so on,
+// vga::DAC_BYTES levels, each passed to `take` as take(place, level). The
+// DAC steps its own read index, so `take` must not touch the DAC's ports.
+// A template, so that each caller's `take` is compiled into the loop.
+template <typename Take>
+inline void vga_read_dac(Take take) {
+    port_out(vga::DAC_READ_INDEX, 0);
+    for (unsigned place = 0; place < vga::DAC_BYTES; ++place) take(place, port_in(vga::DAC_DATA));
+}
+
 // Video BIOS 00h. Bit 7 of the mode keeps the screen's contents.
 inline void bios_set_video_mode(uint8_t mode) {
     uint16_t ax = mode;  // AH = 00h

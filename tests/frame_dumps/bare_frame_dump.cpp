@@ -1,5 +1,5 @@
-// The test image's clock and key test, in place of bare_clock.cpp and the
-// keyboard's: the demo with its clock and frame count taken from QEMU's
+// starfield-frames.img's clock and key test, in place of bare_clock.cpp
+// and pc/keyboard.cpp: the demo with its clock and frame count taken from QEMU's
 // fw_cfg files opt/starfield/clock and opt/starfield/frames, each in the
 // form starfield-capture's --clock and --frames take (a line end after it
 // is no part of it). After frame N it writes starfield-capture --raw's
@@ -190,8 +190,7 @@ Value value;
 void write_frame() {
     com1_open();
     for (uint32_t at = 0; at < vga::WINDOW_BYTES; ++at) com1_write(window_read(uint16_t(at)));
-    pc::port_out(vga::DAC_READ_INDEX, 0);
-    for (unsigned i = 0; i < vga::DAC_BYTES; ++i) com1_write(pc::port_in(vga::DAC_DATA));
+    pc::vga_read_dac([](unsigned, uint8_t level) { com1_write(level); });
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ void write_frame() {
         for (uint16_t i = 0; i < sizeof chunk; ++i) chunk[i] = window_read(uint16_t(at + i));
         dos::dos_write(file, chunk, sizeof chunk);
     }
-    pc::port_out(vga::DAC_READ_INDEX, 0);
-    for (unsigned i = 0; i < vga::DAC_BYTES; ++i) chunk[i] = pc::port_in(vga::DAC_DATA);
+    pc::vga_read_dac([](unsigned place, uint8_t level) { chunk[place] = level; });
     dos::dos_write(file, chunk, vga::DAC_BYTES);
     dos::dos_close(file);
 }
