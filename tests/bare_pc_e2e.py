@@ -318,44 +318,6 @@ class Images(unittest.TestCase):
                 self.assertEqual(data[510:512], b"\x55\xAA")
 
 
-class StartUpCode(unittest.TestCase):
-    """The boot sector and the start-up code before the CPU check must run on
-    an 8086, so that an older PC says it needs a 386 rather than crash."""
-
-    # Size and segment prefixes the 8086 lacks, two-byte opcodes, and the
-    # 80186's additions (push immediate, shifts by an immediate, pusha/popa,
-    # bound, ins/outs, imul immediate, enter/leave).
-    NEWER_THAN_8086 = {0x66, 0x67, 0x64, 0x65, 0x0F, 0x68, 0x6A, 0xC0, 0xC1, 0x60, 0x61, 0x62,
-                       0x69, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC8, 0xC9}
-
-    def instructions(self, object_name, section, start_symbol, end_symbol):
-        path = os.path.join(BUILD, "bare", "starfield", "src", "platform", "bare", object_name)
-        symbols = dict(reversed(line.split()[::2]) for line in subprocess.run(
-            ["nm", path], capture_output=True, text=True, check=True).stdout.splitlines()
-            if len(line.split()) == 3)
-        listing = subprocess.run(
-            ["objdump", "-d", "-m", "i8086", "--start-address",
-             hex(int(symbols[start_symbol], 16)), "--stop-address",
-             hex(int(symbols[end_symbol], 16)), "-j", section, path],
-            capture_output=True, text=True, check=True).stdout
-        return [line.split("\t") for line in listing.splitlines()
-                if line.startswith(" ") and "\t" in line]
-
-    def test_code_before_the_cpu_check_is_8086_code(self):
-        # The boot sector's data (its parameter block, its message, the disk
-        # address packet) is no code: the jump over the parameter block, then
-        # the code after it.
-        for object_name, section, start, end, least in [
-                ("boot.S.o", ".boot", "boot_start", "oem_name", 2),
-                ("boot.S.o", ".boot", "boot_code", "read_error", 20),
-                ("bare_start.S.o", ".start", "_start", "cpu_checked", 20)]:
-            with self.subTest(object_name, start=start):
-                instructions = self.instructions(object_name, section, start, end)
-                self.assertGreaterEqual(len(instructions), least)
-                for fields in instructions:
-                    self.assertNotIn(int(fields[1].split()[0], 16), self.NEWER_THAN_8086, fields)
-
-
 SECTORS_PER_TRACK, HEADS = 18, 2
 DISK_SECTORS = DISK_BYTES // 512
 

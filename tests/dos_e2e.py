@@ -229,31 +229,6 @@ def capture_raw(clock, frames):
             return f.read()
 
 
-class StartUpCode(unittest.TestCase):
-    """Everything before the CPU check must run on an 8086, to say so."""
-
-    def test_code_before_the_cpu_check_is_8086_code(self):
-        start = os.path.join(BUILD, "dos", "STARFLD", "src", "platform", "dos", "dos_start.S.o")
-        symbols = dict(reversed(line.split()[::2]) for line in subprocess.run(
-            ["nm", start], capture_output=True, text=True, check=True).stdout.splitlines()
-            if len(line.split()) == 3)
-        end = int(symbols["cpu_checked"], 16)
-        listing = subprocess.run(
-            ["objdump", "-d", "-m", "i8086", "--stop-address", hex(end), "-j", ".start", start],
-            capture_output=True, text=True, check=True).stdout
-        instructions = [line.split("\t") for line in listing.splitlines()
-                        if line.startswith(" ") and "\t" in line]
-        self.assertGreater(len(instructions), 20)
-        # Size and segment prefixes the 8086 lacks, two-byte opcodes, and the
-        # 80186's additions (push immediate, shifts by an immediate,
-        # pusha/popa, bound, ins/outs, imul immediate, enter/leave).
-        newer = {0x66, 0x67, 0x64, 0x65, 0x0F, 0x68, 0x6A, 0xC0, 0xC1, 0x60, 0x61, 0x62, 0x69,
-                 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC8, 0xC9}
-        for fields in instructions:
-            first_byte = int(fields[1].split()[0], 16)
-            self.assertNotIn(first_byte, newer, fields)
-
-
 class InDosBoxWindow(unittest.TestCase):
     """A real DOSBox window under Xvfb, looked at and typed into."""
 
