@@ -18,10 +18,10 @@ import sys
 import tempfile
 import unittest
 
+from raw_frames import RAW_BYTES, capture_raw
 from waiting import DEADLINE_S, wait_for
 
 BUILD = None
-RAW_BYTES = 65536 + 768
 DISK_BYTES = 1474560
 
 # Linear addresses in the guest.
@@ -38,12 +38,6 @@ LOGO_LEFT, LOGO_TOP, LOGO_WIDTH, LOGO_HEIGHT = 81, 70, 141, 38
 # Slow under TCG on a busy machine: a run of thousands of frames takes a
 # while, and a test that passes never waits it out.
 BOOT_DEADLINE_S = 6 * DEADLINE_S
-
-
-def capture_raw(clock, frames):
-    return subprocess.run(
-        [os.path.join(BUILD, "starfield-capture"), f"--clock={clock}", f"--frames={frames}",
-         "--raw", "-"], check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
 
 
 def capture_takes(option, value):
@@ -488,7 +482,7 @@ class FramesImageValues(BareTest):
                     got = qemu.serial_output()
                 if all(taken.values()):
                     self.assertEqual(status, STATUS_AFTER_FRAME, got[:200])
-                    self.assertEqual(got, capture_raw(clock, frames))
+                    self.assertEqual(got, capture_raw(BUILD, clock, frames))
                     continue
                 self.assertEqual(status, STATUS_AFTER_REFUSAL, got[:200])
                 refused = next(name for name in ("clock", "frames") if not taken[name])
@@ -511,7 +505,7 @@ def assert_frames_equal(test, qemu, case):
              seen=lambda: (len(qemu.serial_output()), qemu.screen_text()))
     got = qemu.serial_output()
     test.assertEqual(len(got), RAW_BYTES)
-    want = capture_raw(case.clock, case.frames)
+    want = capture_raw(BUILD, case.clock, case.frames)
     if got != want:
         first = next(i for i in range(RAW_BYTES) if got[i] != want[i])
         test.fail(f"{case}: the first difference is at byte {first}")
@@ -547,7 +541,7 @@ SCAN_CODE_A, ASCII_A = 0x1E, ord("a")
 def logo_pixels():
     """{offset: colour} of the logo's opaque pixels: where two runs from
     different clocks agree inside the logo's rectangle, as the stars do not."""
-    first, second = capture_raw("01:02:03.04", 5), capture_raw("13:14:15.16", 9)
+    first, second = capture_raw(BUILD, "01:02:03.04", 5), capture_raw(BUILD, "13:14:15.16", 9)
     pixels = {}
     for y in range(LOGO_TOP, LOGO_TOP + LOGO_HEIGHT):
         for x in range(LOGO_LEFT, LOGO_LEFT + LOGO_WIDTH):

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import unittest
 
+from raw_frames import RAW_BYTES, WINDOW_BYTES, capture_raw
 from waiting import DEADLINE_S, wait_for
 from x11_screen import Xvfb, level8, screenshot, xdotool
 from x11_screen import pixel as screen_pixel
@@ -184,10 +185,10 @@ class InDosBox(unittest.TestCase):
             with self.subTest(clock=clock, frames=frames):
                 with open(os.path.join(self.dir, f"F{i}.RAW"), "rb") as f:
                     dos = f.read()
-                raw = capture_raw(clock, frames)
-                self.assertEqual(len(dos), 65536 + 768)
-                self.assertTrue(dos[:65536] == raw[:65536], "the window differs")
-                self.assertTrue(dos[65536:] == raw[65536:], "the DAC differs")
+                raw = capture_raw(BUILD, clock, frames)
+                self.assertEqual(len(dos), RAW_BYTES)
+                self.assertTrue(dos[:WINDOW_BYTES] == raw[:WINDOW_BYTES], "the window differs")
+                self.assertTrue(dos[WINDOW_BYTES:] == raw[WINDOW_BYTES:], "the DAC differs")
 
 
 class WithoutAVga(unittest.TestCase):
@@ -217,16 +218,6 @@ class WithoutAVga(unittest.TestCase):
 class InDosBoxStrict(InDosBox):
     """The same checks on a stricter VGA and CPU."""
     PROFILE = STRICT
-
-
-def capture_raw(clock, frames):
-    """starfield-capture's --raw after `frames` frames from `clock`."""
-    with tempfile.TemporaryDirectory() as directory:
-        path = os.path.join(directory, "frame.raw")
-        subprocess.run([os.path.join(BUILD, "starfield-capture"), "--clock", clock, "--frames",
-                        str(frames), "--raw", path], check=True, capture_output=True, timeout=60)
-        with open(path, "rb") as f:
-            return f.read()
 
 
 class InDosBoxWindow(unittest.TestCase):
