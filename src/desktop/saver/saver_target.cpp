@@ -9,8 +9,8 @@ namespace desktop {
 
 namespace {
 
-// X protocol resource ids are 29 bits wide; anything above 32 bits is
-// surely no window.
+// A window's id is a 32-bit number in the X protocol (of which servers use
+// 29 bits): anything larger is no window.
 constexpr unsigned long LARGEST_WINDOW_ID = UINT32_MAX;
 constexpr int DECIMAL = 10, HEXADECIMAL = 16;
 
