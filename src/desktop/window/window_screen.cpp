@@ -121,6 +121,7 @@ bool WindowScreen::open(std::string& error) {
         x_display_ = info.info.x11.display;
         window_system_fd_ = ConnectionNumber(x_display_);
         report_a_lost_server_in_one_line();
+        report_a_destroyed_window_in_one_line(info.info.x11.window);
     }
     if (settings_.fullscreen && x_display_ != nullptr &&
         !window_manager_does_fullscreen(x_display_)) {
