@@ -3,7 +3,7 @@
 // page's script cannot drift from them. Usage: page_constants OUTPUT.js
 #include <cstdio>
 
-#include "text_screen.h"
+#include "text_buffer.h"
 #include "vga.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
                  "export const NO_CHARACTER_KEYSTROKE = 0x%04x;\n"
                  "export const WINDOW_BYTES = %u;\n",
                  vga::REFRESH_HZ, vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT, vga::TEXT_COLUMNS,
-                 vga::TEXT_ROWS, sizeof(text_screen::Cell), vga::ENTER_KEYSTROKE,
+                 vga::TEXT_ROWS, sizeof(text_buffer::Cell), vga::ENTER_KEYSTROKE,
                  vga::NO_CHARACTER_KEYSTROKE, vga::WINDOW_BYTES);
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -40,20 +40,28 @@ void Machine::terminate(uint8_t code) {
 }
 
 std::optional<uint8_t> run_demo(Machine& m, const FrameEnd& frame_end) {
-    ProgramSteps steps;
     // The exit leaves from inside step_frame, never from frame_end.
-    return m.run_to_exit([&] {
-        do {
+    return m.run_to_exit([&m, &frame_end] {
+        // Locals, which the calls below cannot change, rather than the
+        // captures: the frame loop keeps them in registers. The first step
+        // ahead of the loop lets the compiler drop step_frame's test for
+        // the start from the loop's steps.
+        Machine& machine = m;
+        const FrameEnd& end = frame_end;
+        ProgramSteps steps;
+        step_frame(steps);
+        for (;;) {
+            ++machine.frames_drawn;
+            if (!end(machine)) return;
             step_frame(steps);
-            ++m.frames_drawn;
-        } while (frame_end(m));
+        }
     });
 }
 
 int Machine::text_columns() const { return vga::text_columns(mode); }
 
 void Machine::clear_text(int from_row, int to_row, uint8_t attribute) {
-    text_screen::clear(text, from_row, to_row, attribute);
+    text_buffer::clear(text, from_row, to_row, attribute);
 }
 
 void Machine::set_mode(uint8_t mode_number) {
@@ -78,7 +86,7 @@ Cell Machine::cell_at_cursor() const { return text[cursor_row][cursor_column]; }
 
 void Machine::write_text(char character, uint8_t attribute) {
     if (on_text_output) on_text_output(character);
-    text_screen::write(text, text_rows, text_columns(), cursor_row, cursor_column, character,
+    text_buffer::write(text, text_rows, text_columns(), cursor_row, cursor_column, character,
                        attribute);
 }
 

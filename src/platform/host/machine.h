@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "text_screen.h"
+#include "text_buffer.h"
 #include "time_of_day.h"
 #include "vga.h"
 
@@ -33,7 +33,7 @@ constexpr size_t KEYBOARD_BUFFER_CAPACITY = vga::KEYBOARD_BUFFER_CAPACITY;
 constexpr uint16_t CTRL_BREAK_KEYSTROKE = vga::CTRL_BREAK_KEYSTROKE;
 constexpr uint16_t ENTER_KEYSTROKE = vga::ENTER_KEYSTROKE;
 
-using Cell = text_screen::Cell;
+using Cell = text_buffer::Cell;
 
 struct DacColor {
     uint8_t red = 0, green = 0, blue = 0;

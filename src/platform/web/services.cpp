@@ -8,9 +8,10 @@
 #include "console.h"
 #include "console_services.h"
 #include "dac_colour.h"
+#include "keyboard_buffer.h"
 #include "platform.h"
 #include "step_frame.h"
-#include "text_screen.h"
+#include "text_buffer.h"
 #include "vga.h"
 #include "vga_palette.h"
 
@@ -37,27 +38,11 @@ uint8_t dac[vga::DAC_ENTRIES][3];
 uint32_t frame_rgba[VISIBLE_PIXELS];
 
 // 80 x 25 text in the page's one text mode, blank at power-on.
-text_screen::Row text[vga::TEXT_ROWS];
+text_buffer::Row text[vga::TEXT_ROWS];
 int cursor_row = 0;
 int cursor_column = 0;
 
-// The BIOS's keyboard buffer: a ring with one word always free, so that a
-// key into a full buffer is lost, as on a PC.
-struct KeyboardBuffer {
-    uint16_t words[vga::KEYBOARD_BUFFER_WORDS] = {};
-    unsigned head = 0;  // the oldest keystroke
-    unsigned tail = 0;  // where the next one goes
-
-    bool empty() const { return head == tail; }
-    bool press(uint16_t keystroke) {
-        const unsigned next = (tail + 1) % vga::KEYBOARD_BUFFER_WORDS;
-        if (next == head) return false;
-        words[tail] = keystroke;
-        tail = next;
-        return true;
-    }
-    void flush() { head = tail; }
-} keyboard;
+KeyboardBuffer keyboard;
 
 ProgramSteps steps;
 int exit_code = STILL_RUNNING;
@@ -77,7 +62,7 @@ int length_of(const char* s) {
 
 void console_write(const char* s) {
     for (; *s != '\0'; ++s) {
-        text_screen::write(text, vga::TEXT_ROWS, vga::TEXT_COLUMNS, cursor_row, cursor_column, *s,
+        text_buffer::write(text, vga::TEXT_ROWS, vga::TEXT_COLUMNS, cursor_row, cursor_column, *s,
                            console_attribute);
     }
 }
@@ -94,7 +79,7 @@ void console_end(uint8_t code) {
 
 void set_video_mode(uint8_t mode) {
     if (mode != vga::MODE_320X200_256) {
-        text_screen::clear(text, 0, vga::TEXT_ROWS, vga::DEFAULT_TEXT_ATTRIBUTE);
+        text_buffer::clear(text, 0, vga::TEXT_ROWS, vga::DEFAULT_TEXT_ATTRIBUTE);
         cursor_row = cursor_column = 0;
         return;
     }
@@ -173,7 +158,9 @@ __attribute__((export_name("frame_rgba"))) uint32_t* web_frame_rgba() {
 // The text screen: TEXT_ROWS x TEXT_COLUMNS cells of a character and its
 // attribute, row by row, as the VGA's text memory holds them; and the
 // cursor's row and column.
-__attribute__((export_name("text_cells"))) text_screen::Cell* web_text_cells() { return &text[0][0]; }
+__attribute__((export_name("text_cells"))) text_buffer::Cell* web_text_cells() {
+    return &text[0][0];
+}
 __attribute__((export_name("cursor_row"))) int web_cursor_row() { return cursor_row; }
 __attribute__((export_name("cursor_column"))) int web_cursor_column() { return cursor_column; }
 }

@@ -7,7 +7,7 @@
 
 #include "vga.h"
 
-namespace text_screen {
+namespace text_buffer {
 
 struct Cell {
     char character = ' ';
@@ -29,4 +29,4 @@ void clear(Row* rows, int from_row, int to_row, uint8_t attribute);
 void write(Row* rows, int row_count, int columns, int& cursor_row, int& cursor_column,
            char character, uint8_t attribute);
 
-}  // namespace text_screen
+}  // namespace text_buffer

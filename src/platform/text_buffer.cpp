@@ -1,6 +1,6 @@
-#include "text_screen.h"
+#include "text_buffer.h"
 
-namespace text_screen {
+namespace text_buffer {
 
 void clear(Row* rows, int from_row, int to_row, uint8_t attribute) {
     for (int r = from_row; r < to_row; ++r)
@@ -25,4 +25,4 @@ void write(Row* rows, int row_count, int columns, int& cursor_row, int& cursor_c
     clear(rows, row_count - 1, row_count, attribute);
 }
 
-}  // namespace text_screen
+}  // namespace text_buffer
