@@ -4,10 +4,11 @@
 // front ends present it. There is one machine, as there is one PC.
 //
 // How a run ends: run_demo() steps the program (step_frame.h) and stops
-// between frames when asked, by returning. Only the program's own exit, which cannot
-// return on a PC, leaves the shut-down by longjmp; so the code that the
-// shut-down reaches (the demo's, and the on_text_output, on_mode_set and
-// on_keyboard_flush hooks) keeps no object with a destructor.
+// between frames when asked, by returning. Only the program's own exit,
+// which cannot return on a PC, leaves the shut-down by longjmp; so the code
+// that the shut-down reaches (the demo's, and the on_text_output,
+// on_mode_set and on_keyboard_flush hooks) keeps no object with a
+// destructor.
 #pragma once
 
 #include <array>

@@ -42,6 +42,7 @@ text_buffer::Row text[vga::TEXT_ROWS];
 int cursor_row = 0;
 int cursor_column = 0;
 
+// The BIOS keyboard buffer, which the script fills.
 KeyboardBuffer keyboard;
 
 ProgramSteps steps;
