@@ -97,6 +97,7 @@ function showText() {
   });
   canvas.style.display = "none";
   textElement.style.display = "block";
+  fitScreens();
 }
 
 const imports = {
@@ -115,14 +116,20 @@ let image;  // the program's RGBA frame, in its memory
 
 // The canvas in whole device pixels, so that the pixelated scaling stays
 // even. index.html's CSS already fits it at 4:3; this only rounds it down,
-// which CSS cannot do: it has no length for one device pixel.
-function fitCanvas() {
+// which CSS cannot do: it has no length for one device pixel. The text
+// screen, once shown, is scaled onto the same rectangle.
+function fitScreens() {
   const ratio = window.devicePixelRatio || 1;
   let width = Math.floor(innerWidth * ratio);
   let height = Math.floor(innerHeight * ratio);
   if (width * 3 > height * 4) width = Math.floor(height * 4 / 3); else height = Math.floor(width * 3 / 4);
   canvas.style.width = `${width / ratio}px`;
   canvas.style.height = `${height / ratio}px`;
+  // Its own layout box, which the transform leaves alone; 0 while hidden.
+  if (textElement.offsetWidth > 0) {
+    textElement.style.setProperty("--scale-x", String(width / ratio / textElement.offsetWidth));
+    textElement.style.setProperty("--scale-y", String(height / ratio / textElement.offsetHeight));
+  }
 }
 
 // The program's next step: true when it drew a frame, false when it ended.
@@ -206,8 +213,8 @@ canvas.addEventListener("dblclick", () => {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen?.().catch(() => {});
 });
-window.addEventListener("resize", fitCanvas);
-fitCanvas();
+window.addEventListener("resize", fitScreens);
+fitScreens();
 
 // For tests and tools: the machine's state as the page sees it.
 window.starfield = {
