@@ -1,0 +1,57 @@
+// The window's pixels on a Wayland compositor, where SDL 2 has no window
+// framebuffer of its own: shared-memory buffers that we attach to the
+// surface of SDL's window, damaged only where the picture changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture_layout.h"
+
+struct wl_display;
+struct wl_surface;
+
+namespace desktop {
+
+class WaylandBuffers {
+  public:
+    WaylandBuffers();
+    ~WaylandBuffers();
+    WaylandBuffers(const WaylandBuffers&) = delete;
+    WaylandBuffers& operator=(const WaylandBuffers&) = delete;
+
+    // Takes `surface` of `display` (both SDL's, and outliving this) as the
+    // one to show the pixels on; false, with the reason in `error`, when
+    // the compositor offers no shared-memory buffers.
+    bool open(wl_display* display, wl_surface* surface, std::string& error);
+
+    // The compositor's connection, to wait on with poll().
+    int connection_fd() const;
+
+    // Shows `pixels` (width x height, `pitch` pixels a row, 0xXXRRGGBB), of
+    // which only the rectangles `changed` differ from what was last shown;
+    // all of it when the size is new. False, with the reason in `error`,
+    // when no buffer could be made (out of memory or file descriptors); the
+    // compositor's connection failing is left to SDL to find.
+    bool show(const uint32_t* pixels, int width, int height, int pitch,
+              const std::vector<Rect>& changed, std::string& error);
+
+  private:
+    struct Buffer;
+    struct Globals;
+    Buffer* free_buffer(int width, int height, std::string& error);
+    void drop_buffers();
+
+    wl_display* display_ = nullptr;
+    wl_surface* surface_ = nullptr;
+    std::unique_ptr<Globals> globals_;
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+    int width_ = 0, height_ = 0;
+    // What changed since the last commit, for the compositor to redraw.
+    std::vector<Rect> damage_;
+    bool damage_all_ = true;
+};
+
+}  // namespace desktop
