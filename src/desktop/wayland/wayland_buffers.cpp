@@ -123,6 +123,8 @@ bool WaylandBuffers::open(wl_display* display, wl_surface* surface, std::string&
 
 int WaylandBuffers::connection_fd() const { return wl_display_get_fd(display_); }
 
+bool WaylandBuffers::connection_lost() const { return wl_display_get_error(display_) != 0; }
+
 void WaylandBuffers::drop_buffers() { buffers_.clear(); }
 
 WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height, std::string& error) {

@@ -30,11 +30,15 @@ class WaylandBuffers {
     // The compositor's connection, to wait on with poll().
     int connection_fd() const;
 
+    // Whether the compositor's connection has failed (the compositor
+    // ended, or took a request as an error).
+    bool connection_lost() const;
+
     // Shows `pixels` (width x height, `pitch` pixels a row, 0xXXRRGGBB), of
     // which only the rectangles `changed` differ from what was last shown;
     // all of it when the size is new. False, with the reason in `error`,
-    // when no buffer could be made (out of memory or file descriptors); the
-    // compositor's connection failing is left to SDL to find.
+    // when no buffer could be made (out of memory or file descriptors) or
+    // the connection failed (see connection_lost()).
     bool show(const uint32_t* pixels, int width, int height, int pitch,
               const std::vector<Rect>& changed, std::string& error);
 

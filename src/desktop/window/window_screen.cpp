@@ -74,6 +74,10 @@ class WindowScreen final : public Screen {
     // changed; all of it after forget_shown().
     void present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
     void forget_shown();
+    // SDL tells a lost Wayland connection as the close button: told in one
+    // line and status 1 instead, as a lost X server is, through exit() so
+    // that what atexit restores (the terminal) is restored.
+    void end_if_compositor_lost() const;
     void toggle_fullscreen();
     // Where no window manager carries out fullscreen: the window itself
     // takes the whole display, and gives it back.
@@ -161,6 +165,12 @@ bool WindowScreen::open(std::string& error) {
     return true;
 }
 
+void WindowScreen::end_if_compositor_lost() const {
+    if (!wayland_ || !wayland_->connection_lost()) return;
+    std::fprintf(stderr, "starfield: the connection to the Wayland compositor was lost\n");
+    std::exit(1);
+}
+
 void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
@@ -193,6 +203,7 @@ void WindowScreen::present(PictureScaler& scaler, const uint8_t* picture, const 
         std::string error;
         if (!wayland_->show(static_cast<const uint32_t*>(shadow_->pixels), width, height,
                             shadow_->pitch / 4, drawn, error)) {
+            end_if_compositor_lost();
             std::fprintf(stderr, "starfield: the window cannot be shown: %s\n", error.c_str());
             std::exit(1);
         }
@@ -250,6 +261,7 @@ bool WindowScreen::take_input(pc::Machine& m) {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
             case SDL_QUIT:
+                end_if_compositor_lost();
                 // The close button ends the run as a key would, but leaves
                 // nothing for the shell to read.
                 m.press_key(pc::ENTER_KEYSTROKE);
@@ -307,6 +319,7 @@ void WindowScreen::program_ended(const pc::Machine& m) {
         wait(std::max(0, static_cast<int>((wake_s - now) * 1000) + 1), false);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) end_if_compositor_lost();
             if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN || is_key_press(event))
                 done = true;
             if (asks_redraw(event)) {
