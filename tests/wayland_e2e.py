@@ -10,6 +10,7 @@ import glob
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -31,11 +32,14 @@ OUTPUT = (1280, 1024)
 # pixels wide.
 PICTURE = fit_picture(*OUTPUT)
 COLUMN_PX = 4
-# How long the share of a core is measured.
+# How long the share of a core is measured, for the figure printed.
 CPU_SAMPLE_S = 3.0
-# The window's run through SDL's GL path takes well over a core here; ours a
-# few percent. A bound far from both, which load only lowers.
-MAX_CPU_PERCENT = 50
+# What is checked is the processor time per frame drawn, which a busy
+# machine leaves as it is where it lowers the share of a core: through
+# SDL's GL path (Mesa drawing in software) a frame here took 14 to 20 ms,
+# ours 1.2 ms, start-up included (2.9 ms under the sanitizers). A bound far
+# from both.
+MAX_CPU_MS_PER_FRAME = 8.0
 UNPRIVILEGED = "nobody"
 # wtype's wait between making its keyboard and typing, for the client to
 # bind it, and how long a key may take before it counts as lost.
@@ -270,7 +274,7 @@ class Wayland(unittest.TestCase):
                         interval_s=0.1, seen=lambda: [w.get("name") for w in sway.windows()])
 
     def test_the_picture_at_4_3_sharp_and_cheap(self):
-        run = self.start()
+        run = self.start({"STARFIELD_FPS": "1"})
         shot = self.wait_for_picture(run)
         window = self.sway.window(run.proc.pid)
         self.assertEqual(window["name"], "starfield")
@@ -289,8 +293,13 @@ class Wayland(unittest.TestCase):
         share = 100 * (cpu_seconds(run.proc.pid) - before_cpu) / (time.monotonic() - before_s)
         print(f"\nstarfield's share of a core at {width} x {height} on Wayland: {share:.1f} %",
               file=sys.stderr)
-        self.assertLess(share, MAX_CPU_PERCENT)
-        self.assertIsNone(run.proc.poll(), run.stderr())
+        used_s = cpu_seconds(run.proc.pid)
+        self.sway.type_until(lambda: run.proc.poll() is not None, "the run ended by a key", "a")
+        self.assertEqual(run.wait(), 0, run.stderr())
+        frames = int(re.fullmatch(r"starfield: (\d+) frames in .*\n", run.stderr()).group(1))
+        per_frame_ms = 1000 * used_s / frames
+        print(f"{per_frame_ms:.2f} ms of processor time per frame", file=sys.stderr)
+        self.assertLess(per_frame_ms, MAX_CPU_MS_PER_FRAME)
 
     def test_a_key_typed_in_the_window_ends_it_with_the_credit_line(self):
         run = self.start()
