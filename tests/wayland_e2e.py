@@ -318,18 +318,25 @@ class Wayland(unittest.TestCase):
         self.assertEqual(run.output, CLEAR + CREDIT)
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
-    def test_alt_enter_toggles_fullscreen(self):
-        run = self.start()
-        self.wait_for_picture(run)
-        for fullscreen in (1, 0):
-            self.sway.type_until(
-                lambda: self.sway.window(run.proc.pid)["fullscreen_mode"] == fullscreen,
-                f"fullscreen_mode {fullscreen}", "-M", "alt", "-k", "Return", "-m", "alt")
-            self.wait_for_picture(run)
-        self.assertIsNone(run.proc.poll(), "Alt+Enter is not a keystroke for the demo")
-        self.sway.type_until(lambda: run.proc.poll() is not None, "the run ended by Escape",
-                             "-k", "Escape")
-        self.assertEqual(run.wait(), 0, run.stderr())
+    def test_fullscreen_at_start_and_alt_enter(self):
+        def fullscreen_mode(run):
+            return self.sway.window(run.proc.pid)["fullscreen_mode"]
+
+        for env, first in (({}, 0), ({"STARFIELD_FULLSCREEN": "1"}, 1)):
+            with self.subTest(env=env):
+                run = self.start(env)
+                self.wait_for_picture(run)
+                wait_for(lambda: fullscreen_mode(run) == first, DEADLINE_S,
+                         f"fullscreen_mode {first} at the start", seen=lambda: fullscreen_mode(run))
+                for fullscreen in (1 - first, first):
+                    self.sway.type_until(lambda: fullscreen_mode(run) == fullscreen,
+                                         f"fullscreen_mode {fullscreen}",
+                                         "-M", "alt", "-k", "Return", "-m", "alt")
+                    self.wait_for_picture(run)
+                self.assertIsNone(run.proc.poll(), "Alt+Enter is not a keystroke for the demo")
+                self.sway.type_until(lambda: run.proc.poll() is not None,
+                                     "the run ended by Escape", "-k", "Escape")
+                self.assertEqual(run.wait(), 0, run.stderr())
 
     def test_without_a_terminal_the_window_shows_the_text_screen(self):
         run = self.start(terminal=False)

@@ -360,7 +360,8 @@ int run_in_window(const Settings& settings) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own pixels (shared memory with the X server) rather than
     // a texture behind them: only the rectangles that changed are sent, and
-    // nothing is drawn twice.
+    // nothing is drawn twice. On Wayland, where SDL 2 has only the texture,
+    // the window's buffers are our own (WaylandBuffers).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const std::string drivers = video_drivers_named(std::getenv);
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
