@@ -17,22 +17,8 @@ namespace {
 // where the compositor copies each commit or holds only the newest; a third
 // spares a wait where it holds the last two. Beyond that, we wait.
 constexpr size_t MAX_BUFFERS = 3;
-// Rectangles that a buffer or the damage collects beyond this many count as
-// the whole window: a frame changes a few hundred, and buffers are released
-// within a frame or two.
-constexpr size_t MAX_RECTS = 4096;
 constexpr int BYTES_PER_PIXEL = 4;
 constexpr uint32_t SHM_VERSION = 1;
-
-void add_rects(std::vector<Rect>& to, bool& all, const std::vector<Rect>& rects) {
-    if (all) return;
-    if (to.size() + rects.size() > MAX_RECTS) {
-        all = true;
-        to.clear();
-        return;
-    }
-    to.insert(to.end(), rects.begin(), rects.end());
-}
 
 }  // namespace
 
@@ -59,9 +45,6 @@ struct WaylandBuffers::Buffer {
     size_t bytes = 0;
     // Attached and not yet released: the compositor may still read it.
     bool busy = false;
-    // Where it differs from the picture: all of it when new.
-    std::vector<Rect> stale;
-    bool all_stale = true;
 
     ~Buffer() {
         // Destroyed while the compositor still has it, it keeps the pixels
@@ -125,21 +108,25 @@ int WaylandBuffers::connection_fd() const { return wl_display_get_fd(display_); 
 
 bool WaylandBuffers::connection_lost() const { return wl_display_get_error(display_) != 0; }
 
-void WaylandBuffers::drop_buffers() { buffers_.clear(); }
+void WaylandBuffers::drop_buffers() {
+    buffers_.clear();
+    copies_.reset(width_, height_);
+}
 
-WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height, std::string& error) {
+// The memory is a memfd (Linux 3.17, glibc 2.27), which the compositor maps.
+bool WaylandBuffers::free_buffer(int width, int height, size_t& index, std::string& error) {
     for (;;) {
         if (wl_display_dispatch_queue_pending(display_, globals_->queue) < 0) {
             error = std::string("the compositor's connection failed: ") + std::strerror(errno);
-            return nullptr;
+            return false;
         }
-        for (const auto& b : buffers_)
-            if (!b->busy) return b.get();
+        for (index = 0; index < buffers_.size(); ++index)
+            if (!buffers_[index]->busy) return true;
         if (buffers_.size() < MAX_BUFFERS) break;
         // Every buffer is the compositor's: a release is on its way.
         if (wl_display_dispatch_queue(display_, globals_->queue) < 0) {
             error = std::string("the compositor's connection failed: ") + std::strerror(errno);
-            return nullptr;
+            return false;
         }
     }
     auto b = std::make_unique<Buffer>();
@@ -148,18 +135,18 @@ WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height, std::
     const int fd = memfd_create("starfield-window", MFD_CLOEXEC);
     if (fd < 0) {
         error = std::string("no memory to share with the compositor: ") + std::strerror(errno);
-        return nullptr;
+        return false;
     }
     if (ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
         error = std::string("no memory to share with the compositor: ") + std::strerror(errno);
         close(fd);
-        return nullptr;
+        return false;
     }
     void* mapped = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped == MAP_FAILED) {
         error = std::string("no memory to share with the compositor: ") + std::strerror(errno);
         close(fd);
-        return nullptr;
+        return false;
     }
     b->pixels = static_cast<uint32_t*>(mapped);
     wl_shm_pool* pool = wl_shm_create_pool(globals_->shm, fd, static_cast<int32_t>(b->bytes));
@@ -167,41 +154,28 @@ WaylandBuffers::Buffer* WaylandBuffers::free_buffer(int width, int height, std::
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(b->buffer, &BUFFER_LISTENER, &b->busy);
+    index = copies_.add_buffer(b->pixels);
     buffers_.push_back(std::move(b));
-    return buffers_.back().get();
+    return true;
 }
 
 bool WaylandBuffers::show(const uint32_t* pixels, int width, int height, int pitch,
                           const std::vector<Rect>& changed, std::string& error) {
     if (width != width_ || height != height_) {
-        drop_buffers();
         width_ = width;
         height_ = height;
-        damage_all_ = true;
-        damage_.clear();
+        drop_buffers();
     }
-    for (const auto& b : buffers_) add_rects(b->stale, b->all_stale, changed);
-    add_rects(damage_, damage_all_, changed);
-    Buffer* b = free_buffer(width, height, error);
-    if (b == nullptr) return false;
+    copies_.picture_changed(changed);
+    size_t index = 0;
+    if (!free_buffer(width, height, index, error)) return false;
+    copies_.bring_up_to_date(index, pixels, pitch);
 
-    const auto copy = [&](const Rect& r) {
-        for (int y = r.y; y < r.y + r.height; ++y)
-            std::memcpy(b->pixels + static_cast<ptrdiff_t>(y) * width + r.x,
-                        pixels + static_cast<ptrdiff_t>(y) * pitch + r.x,
-                        static_cast<size_t>(r.width) * sizeof(uint32_t));
-    };
-    if (b->all_stale)
-        copy({0, 0, width, height});
-    else
-        for (const Rect& r : b->stale) copy(r);
-    b->stale.clear();
-    b->all_stale = false;
-
-    wl_surface_attach(surface_, b->buffer, 0, 0);
+    Buffer& b = *buffers_[index];
+    wl_surface_attach(surface_, b.buffer, 0, 0);
     const bool in_buffer_pixels = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >=
                                   WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
-    if (damage_all_ || !in_buffer_pixels) {
+    if (copies_.damage_all() || !in_buffer_pixels) {
         // Older surfaces take damage in the surface's own units, whose scale
         // SDL keeps: all of it, then.
         if (in_buffer_pixels)
@@ -209,13 +183,12 @@ bool WaylandBuffers::show(const uint32_t* pixels, int width, int height, int pit
         else
             wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
     } else {
-        for (const Rect& r : damage_)
+        for (const Rect& r : copies_.damage())
             wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
     }
     wl_surface_commit(surface_);
-    b->busy = true;
-    damage_.clear();
-    damage_all_ = false;
+    b.busy = true;
+    copies_.damage_sent();
     // What is left unsent goes with SDL's next flush.
     wl_display_flush(display_);
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_copies.h"
 #include "picture_layout.h"
 
 struct wl_display;
@@ -45,17 +46,17 @@ class WaylandBuffers {
   private:
     struct Buffer;
     struct Globals;
-    Buffer* free_buffer(int width, int height, std::string& error);
+    // A buffer the compositor does not hold, made if need be; its index.
+    bool free_buffer(int width, int height, size_t& index, std::string& error);
     void drop_buffers();
 
     wl_display* display_ = nullptr;
     wl_surface* surface_ = nullptr;
     std::unique_ptr<Globals> globals_;
+    // In the order of copies_'s buffers.
     std::vector<std::unique_ptr<Buffer>> buffers_;
+    BufferCopies copies_;
     int width_ = 0, height_ = 0;
-    // What changed since the last commit, for the compositor to redraw.
-    std::vector<Rect> damage_;
-    bool damage_all_ = true;
 };
 
 }  // namespace desktop
