@@ -646,7 +646,7 @@ class Desktop(unittest.TestCase):
         self.addCleanup(run.close)
         self.assertEqual(run.wait(), 1)
         self.assertEqual(run.stderr, "starfield: cannot open a display: no window system "
-                                     f"answers at DISPLAY=:{number}\n")
+                                     f"answers at DISPLAY=:{number} (SDL: x11 not available)\n")
         self.assertEqual(run.output, b"")
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
