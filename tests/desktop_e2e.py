@@ -19,7 +19,7 @@ import threading
 import time
 import unittest
 
-from waiting import DEADLINE_S, wait_for
+from waiting import DEADLINE_S, process_state, signal_pending, wait_for
 from x11_screen import Xvfb, level8, pixel, screenshot, xdotool
 
 STARFIELD = X11_CLOSE_WINDOW = None
@@ -342,13 +342,16 @@ class Desktop(unittest.TestCase):
         """The harness does not repair the terminal: what the program leaves is
         what is checked."""
         def stop_continue_key(run):
-            # A moment apart, as a user's Ctrl-Z, fg and key come: each is
-            # the run's to handle before the next, and none shows until the
-            # key ends the run.
-            run.proc.send_signal(signal.SIGTSTP)
-            time.sleep(0.3)
-            run.proc.send_signal(signal.SIGCONT)
-            time.sleep(0.3)
+            # As a user's Ctrl-Z, fg and key come: each taken by the run
+            # before the next, and none shows until the key ends the run.
+            # The run leads its own session, where no job control shell
+            # could resume it: the kernel discards the stop, and the run is
+            # never stopped (T).
+            for sent in (signal.SIGTSTP, signal.SIGCONT):
+                run.proc.send_signal(sent)
+                wait_for(lambda: not signal_pending(run.proc.pid, sent), DEADLINE_S,
+                         f"{sent.name} taken by the run")
+                self.assertNotEqual(process_state(run.proc.pid), "T")
             run.type(b"k")
 
         # SIGTERM and SIGHUP end the run, the terminal put back, then kill
