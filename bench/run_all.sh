@@ -15,6 +15,8 @@ echo "== DOS build in DOSBox"
 bench/dos_fps.sh build-release
 echo "== desktop under Xvfb"
 bench/desktop.sh build-release
+echo "== desktop on Wayland (headless sway)"
+bench/wayland.sh build-release
 echo "== capture"
 bench/capture.sh build-release
 echo "== the terminal as the screen"

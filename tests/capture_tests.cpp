@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,10 +50,12 @@ class CaptureTool : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    ToolResult run(const std::string& args) {
+    // The tool (or `tool`, a build of it for a test) with stdout and stderr
+    // in files.
+    ToolResult run(const std::string& args, const std::string& tool = STARFIELD_CAPTURE_PATH) {
         const fs::path out = dir / ".stdout", err = dir / ".stderr";
-        const std::string command = "cd '" + dir.string() + "' && '" STARFIELD_CAPTURE_PATH "' " +
-                                    args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const std::string command = "cd '" + dir.string() + "' && '" + tool + "' " + args + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         ToolResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
         fs::remove(out);
@@ -64,8 +65,9 @@ class CaptureTool : public ::testing::Test {
 
     // The tool with stdin and stderr on a pseudo-terminal 200 columns wide
     // and stdout in a file: the exit status and all the terminal received.
-    ToolResult run_on_terminal(const std::string& args) {
-        const std::string command = "exec '" STARFIELD_CAPTURE_PATH "' " + args + " >.stdout";
+    ToolResult run_on_terminal(const std::string& args,
+                               const std::string& tool = STARFIELD_CAPTURE_PATH) {
+        const std::string command = "exec '" + tool + "' " + args + " >.stdout";
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 200;
@@ -677,14 +679,11 @@ TEST_F(CaptureTool, TwoOutputsOnStandardOutputAreAUsageError) {
 }
 
 TEST_F(CaptureTool, ALongRunShowsItsProgressOnATerminalOnly) {
-    // Frames for about two and a half seconds on this machine, however fast
-    // it is: the line appears after one.
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(run("--clock 12:00:00.00 --frames 200000 --text sizing.txt").status, 0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto frames =
-        std::clamp<uint64_t>(static_cast<uint64_t>(200000 * 2.5 / seconds), 200000, 100000000);
+    // The tool built with its progress line's clock stepped 10 ms a frame:
+    // 1000 frames are ten seconds of that clock however fast the machine
+    // is, the line appearing after one.
+    const std::string tool = STARFIELD_CAPTURE_STEPPED_CLOCK_PATH;
+    const uint64_t frames = 1000;
     const std::string run_args = "--clock 12:00:00.00 --frames " + std::to_string(frames) + " ";
     const std::string full = character_device(dir, "full", 1, 7, "/dev/full").string();
 
@@ -715,7 +714,7 @@ TEST_F(CaptureTool, ALongRunShowsItsProgressOnATerminalOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
-        const ToolResult r = run_on_terminal(run_args + c.output);
+        const ToolResult r = run_on_terminal(run_args + c.output, tool);
         EXPECT_EQ(r.status, c.status) << r.err;
         uint64_t lines = 0, last_frame = 0;
         for (size_t at = r.err.find('\r'); at != std::string::npos;) {
@@ -735,7 +734,7 @@ TEST_F(CaptureTool, ALongRunShowsItsProgressOnATerminalOnly) {
         EXPECT_EQ(r.err.substr(cleared + 4), c.last_line + "\r\n");
     }
 
-    const ToolResult r = run(run_args + "--text out.txt");
+    const ToolResult r = run(run_args + "--text out.txt", tool);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "starfield-capture: the demo's exit code: 0\n");
 }

@@ -7,6 +7,7 @@ Usage: desktop_e2e.py STARFIELD X11_CLOSE_WINDOW
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -18,7 +19,7 @@ import threading
 import time
 import unittest
 
-from waiting import DEADLINE_S, wait_for
+from waiting import DEADLINE_S, process_state, signal_pending, wait_for
 from x11_screen import Xvfb, level8, pixel, screenshot, xdotool
 
 STARFIELD = X11_CLOSE_WINDOW = None
@@ -219,6 +220,13 @@ def cropped(shot, x, y, width, height):
                     for row in range(height))
 
 
+def project_version():
+    """The version the build gives the programs: the project's, in CMakeLists.txt."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    with open(source) as cmake:
+        return re.search(r"project\(starfield VERSION (\S+)", cmake.read()).group(1)
+
+
 TEXT_SCREEN = (640, 400)
 # The credit line's 16 cells and the next, on the text screen's 640 x 400.
 CREDIT_BAND = (17 * 8, 16)
@@ -334,18 +342,23 @@ class Desktop(unittest.TestCase):
         """The harness does not repair the terminal: what the program leaves is
         what is checked."""
         def stop_continue_key(run):
-            # A moment apart, as a user's Ctrl-Z, fg and key come: each is
-            # the run's to handle before the next, and none shows until the
-            # key ends the run.
-            run.proc.send_signal(signal.SIGTSTP)
-            time.sleep(0.3)
-            run.proc.send_signal(signal.SIGCONT)
-            time.sleep(0.3)
+            # As a user's Ctrl-Z, fg and key come: each taken by the run
+            # before the next, and none shows until the key ends the run.
+            # The run leads its own session, where no job control shell
+            # could resume it: the kernel discards the stop, and the run is
+            # never stopped (T).
+            for sent in (signal.SIGTSTP, signal.SIGCONT):
+                run.proc.send_signal(sent)
+                wait_for(lambda: not signal_pending(run.proc.pid, sent), DEADLINE_S,
+                         f"{sent.name} taken by the run")
+                self.assertNotEqual(process_state(run.proc.pid), "T")
             run.type(b"k")
 
+        # SIGTERM and SIGHUP end the run, the terminal put back, then kill
+        # it, so that a parent sees it killed (a shell shows 128 + N).
         cases = [  # (what happens, expected status: > 0 exit code, < 0 killed by signal)
-            (lambda run: run.proc.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
-            (lambda run: run.proc.send_signal(signal.SIGHUP), 128 + signal.SIGHUP),
+            (lambda run: run.proc.send_signal(signal.SIGTERM), -signal.SIGTERM),
+            (lambda run: run.proc.send_signal(signal.SIGHUP), -signal.SIGHUP),
             (lambda run: run.proc.send_signal(signal.SIGQUIT), -signal.SIGQUIT),
             (lambda run: run.proc.send_signal(signal.SIGABRT), -signal.SIGABRT),
             (stop_continue_key, 0),
@@ -358,6 +371,17 @@ class Desktop(unittest.TestCase):
                 self.assertEqual(run.wait(), expected, run.stderr)
                 self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
                 self.assertEqual(run.stdout_text, b"")
+
+    def test_a_window_destroyed_under_it_is_one_line_status_1(self):
+        """Destroyed by another client, not closed by its button: Xlib's
+        report of the failed request is not for the user."""
+        run = self.start()
+        window = run.wait_for_picture()
+        run.xdo("windowclose", window)
+        self.assertEqual(run.wait(), 1, run.stderr)
+        self.assertEqual(run.stderr, "starfield: the window went away\n")
+        self.assertEqual(run.stdout_text, b"")
+        self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
     def test_x_server_going_away_restores_the_terminal(self):
         x = Xvfb()
@@ -417,6 +441,47 @@ class Desktop(unittest.TestCase):
         self.assertEqual(run.wait(), 0, run.stderr)
         # The frame under way ends, then the shut-down: one frame time.
         self.assertLess(time.monotonic() - started, frame_s + 0.5)
+        self.assertEqual(run.output, CLEAR + CREDIT)
+
+    def test_help_and_version_need_neither_display_nor_terminal(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        for option in ("--help", "--version"):
+            with self.subTest(option):
+                r = subprocess.run([STARFIELD, "ignored", option], stdin=subprocess.DEVNULL,
+                                   capture_output=True, start_new_session=True, env=env,
+                                   timeout=20)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, b"")
+                if option == "--version":
+                    self.assertEqual(r.stdout, f"starfield {project_version()}\n".encode())
+                    continue
+                usage = r.stdout.decode()
+                self.assertTrue(usage.startswith("Usage: starfield"), usage)
+                for named in ("STARFIELD_SPEED", "STARFIELD_ASPECT", "STARFIELD_FULLSCREEN",
+                              "STARFIELD_FPS", "STARFIELD_DISPLAY", "STARFIELD_TERMINAL_GRAPHICS",
+                              "--root", "--window-id", "XSCREENSAVER_WINDOW", "Exit status",
+                              "255", "SIGTERM"):
+                    self.assertIn(named, usage)
+                self.assertTrue(all(len(line) <= 80 for line in usage.splitlines()), usage)
+
+    def test_help_and_version_start_nothing_with_a_display_and_a_terminal(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option):
+                run = Run(self.x.display, arguments=(option, "--root"))
+                self.addCleanup(run.close)
+                self.assertEqual(run.wait(), 0, run.stderr)
+                self.assertNotEqual(run.stdout_text, b"")
+                self.assertEqual(run.output, b"", "the terminal untouched")
+                self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
+
+    def test_other_arguments_are_ignored(self):
+        run = Run(self.x.display, arguments=("--foo", "-help", "--versions", "help"))
+        self.addCleanup(run.close)
+        window = run.wait_for_picture()
+        run.xdo("windowfocus", "--sync", window)
+        run.xdo("key", "a")
+        self.assertEqual(run.wait(), 0, run.stderr)
         self.assertEqual(run.output, CLEAR + CREDIT)
 
     def test_no_display_and_no_terminal_one_line_status_1(self):
@@ -584,7 +649,7 @@ class Desktop(unittest.TestCase):
         self.addCleanup(run.close)
         self.assertEqual(run.wait(), 1)
         self.assertEqual(run.stderr, "starfield: cannot open a display: no window system "
-                                     f"answers at DISPLAY=:{number}\n")
+                                     f"answers at DISPLAY=:{number} (SDL: x11 not available)\n")
         self.assertEqual(run.output, b"")
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 

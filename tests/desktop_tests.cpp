@@ -2,7 +2,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "frame_scheduler.h"
 #include "picture_layout.h"
 #include "picture_scaler.h"
@@ -128,6 +130,34 @@ TEST(Settings, ReadsTheEnvironment) {
         EXPECT_DOUBLE_EQ(s.frames_per_second, c.fps) << context;
         EXPECT_EQ(s.square_pixels, c.square) << context;
         EXPECT_EQ(s.fullscreen, c.fullscreen) << context;
+    }
+}
+
+TEST(CommandLine, OnlyHelpAndVersionAreAskedForTheRestIgnored) {
+    using desktop::Request;
+    struct Case {
+        std::vector<const char*> arguments;
+        Request request;
+    };
+    const Case cases[] = {
+        {{}, Request::run},
+        {{"--help"}, Request::help},
+        {{"--version"}, Request::version},
+        {{"ignored", "--version"}, Request::version},
+        {{"--root", "--version", "--help"}, Request::version},
+        {{"--help", "--version"}, Request::help},
+        // As the demo takes no arguments, nothing near them is taken for them.
+        {{"--foo"}, Request::run},
+        {{"-help", "-h", "-version", "-V", "help"}, Request::run},
+        {{"--help=all", "--versions"}, Request::run},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"starfield"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::string context;
+        for (const char* argument : c.arguments) context += std::string(" ") + argument;
+        EXPECT_EQ(desktop::read_request(static_cast<int>(argv.size()), argv.data()), c.request)
+            << "starfield" << context;
     }
 }
 

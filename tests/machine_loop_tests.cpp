@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,48 @@ TEST(MachineLoop, StepsTheStagesWithTheScreenAndLeavesTheKey) {
 TEST(MachineLoopDeathTest, SigtermEndsTheRunAtTheEndOfItsFrame) {
     EXPECT_EXIT(run_and_report(SIGTERM, 5), ::testing::ExitedWithCode(128 + SIGTERM),
                 "frames 5, text '' '', stopped");
+}
+
+// The run as main() ends it: then the process ends as signals::end_process()
+// ends it, with the signal blocked first when `blocked` (as in a handler).
+[[noreturn]] void run_and_end(int signal_number, bool blocked) {
+    desktop::signals::install();
+    FakeScreen screen;
+    screen.raise_at_frame = 5;
+    screen.signal_to_raise = signal_number;
+    const int status = desktop::run_machine(screen, as_fast_as_it_goes());
+    if (blocked) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, signal_number);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    desktop::signals::end_process(status);
+}
+
+// A parent (XScreenSaver, a shell, a service manager) is to see a run ended
+// by SIGTERM or SIGHUP killed by it; Ctrl-C stays the PC's Ctrl-Break.
+TEST(MachineLoopDeathTest, ARunEndedByASignalDiesOfIt) {
+    struct Case {
+        const char* what;
+        int signal_number;
+        bool blocked;
+        std::function<bool(int)> ended;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, false, ::testing::KilledBySignal(SIGTERM)},
+        {"SIGHUP", SIGHUP, false, ::testing::KilledBySignal(SIGHUP)},
+        {"SIGTERM blocked at the end", SIGTERM, true, ::testing::KilledBySignal(SIGTERM)},
+        {"Ctrl-C", SIGINT, false, ::testing::ExitedWithCode(255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(run_and_end(c.signal_number, c.blocked), c.ended, "");
+    }
+}
+
+TEST(MachineLoopDeathTest, WithoutASignalTheStatusIsTheExitCode) {
+    EXPECT_EXIT(desktop::signals::end_process(3), ::testing::ExitedWithCode(3), "");
 }
 
 TEST(MachineLoopDeathTest, CtrlCIsACtrlBreak) {

@@ -101,6 +101,17 @@ class Package(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.splitlines()[0], "Coded by Orvalix")
 
+    def test_the_unpacked_program_answers_help_and_version(self):
+        """As a packaged program does, with no display and no terminal."""
+        program = os.path.join(self.root, "usr", "games", "starfield")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        r = run(program, "--version", env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "starfield 1.0.0\n", ""))
+        r = run(program, "--help", env=env, stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(r.stdout.startswith("Usage: starfield"), r.stdout)
+
     def test_icons_are_drawn_in_the_demos_colours(self):
         for size in (16, 256):
             with self.subTest(size=size):

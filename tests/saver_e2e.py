@@ -6,6 +6,7 @@ pseudo-terminal as its controlling terminal that it must leave alone.
 Usage: saver_e2e.py STARFIELD X11_PLAIN_WINDOW
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -14,6 +15,7 @@ import tempfile
 import termios
 import time
 import unittest
+from xml.etree import ElementTree
 
 import desktop_e2e
 from desktop_e2e import bar_shown, close_to, fit_picture, stars, MIN_STARS
@@ -102,6 +104,7 @@ class Saver(unittest.TestCase):
         cases = [
             ("XSCREENSAVER_WINDOW with --root", lambda w: (["--root"], {"XSCREENSAVER_WINDOW": w})),
             ("--window-id", lambda w: (["--window-id", w], {})),
+            ("--window-id=", lambda w: ([f"--window-id={w}"], {})),
             ("-window-id", lambda w: (["-window-id", w, "ignored"], {})),
         ]
         for what, naming in cases:
@@ -119,7 +122,7 @@ class Saver(unittest.TestCase):
                 self.assertEqual(top_level_windows(self.x.display), [window.id],
                                  "no window of its own")
                 hack.proc.send_signal(signal.SIGTERM)
-                self.assertEqual(hack.wait(), 0, hack.stderr)
+                self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
                 window.destroy()
 
     def test_root_alone_draws_on_the_root_window(self):
@@ -127,7 +130,7 @@ class Saver(unittest.TestCase):
         shot = self.wait_for_picture("root")
         self.assertEqual(shot[:2], (1280, 1024))
         hack.proc.send_signal(signal.SIGTERM)
-        self.assertEqual(hack.wait(), 0, hack.stderr)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
 
     def test_keys_and_clicks_do_not_end_it(self):
         window = self.window()
@@ -141,13 +144,16 @@ class Saver(unittest.TestCase):
                  "a new frame after the keys")
         self.assertIsNone(hack.proc.poll(), "ended by a key")
 
-    def test_sigterm_ends_it_with_0_leaving_the_terminal_alone(self):
+    def test_sigterm_kills_it_leaving_the_terminal_alone(self):
+        """As XScreenSaver ends its hacks: the hack dies of the signal, which
+        the saver takes as a normal end (an exit status would be logged as
+        abnormal)."""
         window = self.window()
         hack = self.start(extra_env={"XSCREENSAVER_WINDOW": window.id})
         self.wait_for_picture(window.id)
         hack.proc.send_signal(signal.SIGTERM)
         sent = time.monotonic()
-        self.assertEqual(hack.wait(), 0, hack.stderr)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
         # At the end of the frame; the frame itself is the unit tests' to
         # check, a loaded machine only slows the way out here.
         self.assertLess(time.monotonic() - sent, 2)
@@ -157,25 +163,53 @@ class Saver(unittest.TestCase):
         self.assertEqual(termios.tcgetattr(hack.slave), hack.settings_before)
 
     def test_the_window_going_away_ends_it_with_one_line(self):
-        window = self.window()
-        hack = self.start(extra_env={"XSCREENSAVER_WINDOW": window.id})
-        self.wait_for_picture(window.id)
-        window.destroy()
-        status = hack.wait()
-        self.assertNotEqual(status, 0)
-        self.assertEqual(len(hack.stderr.splitlines()), 1, hack.stderr)
-        self.assertIn("window", hack.stderr)
-        self.assertEqual(hack.terminal_output(), b"")
-        self.assertEqual(termios.tcgetattr(hack.slave), hack.settings_before)
+        cases = [
+            ("destroyed by its owner", lambda window: window.destroy()),
+            ("destroyed by another client",
+             lambda window: xdotool(self.x.display, "windowclose", window.id)),
+        ]
+        for what, destroy in cases:
+            with self.subTest(what):
+                window = self.window()
+                hack = self.start(extra_env={"XSCREENSAVER_WINDOW": window.id})
+                self.wait_for_picture(window.id)
+                destroy(window)
+                self.assertEqual(hack.wait(), 1, hack.stderr)
+                self.assertEqual(hack.stderr, "starfield: the screensaver's window went away\n")
+                self.assertEqual(hack.terminal_output(), b"")
+                self.assertEqual(termios.tcgetattr(hack.slave), hack.settings_before)
 
     def test_a_window_that_is_not_there_is_one_line(self):
-        cases = [(["--window-id", "0x7fffff0"], 1), (["--window-id", "nowhere"], 2)]
-        for arguments, expected in cases:
+        """The id as it was given, in the line; a usage error is status 2."""
+        cases = [(["--window-id", "0x7fffff0"], 1, "0x7fffff0"),
+                 (["--window-id=0x7fffff0"], 1, "0x7fffff0"),
+                 (["--window-id", "0134217712"], 1, "0134217712"),
+                 (["--window-id", "nowhere"], 2, "--window-id=nowhere"),
+                 (["--window-id"], 2, "--window-id needs"),
+                 (["--window-id="], 2, "--window-id needs")]
+        for arguments, expected, named in cases:
             with self.subTest(arguments):
                 hack = self.start(arguments)
-                self.assertEqual(hack.wait(), expected)
+                self.assertEqual(hack.wait(), expected, hack.stderr)
                 self.assertEqual(len(hack.stderr.splitlines()), 1, hack.stderr)
+                self.assertIn(named, hack.stderr)
                 self.assertEqual(hack.terminal_output(), b"")
+                self.assertEqual(top_level_windows(self.x.display), [], "no window of its own")
+
+
+class SaverSettings(unittest.TestCase):
+    def test_the_description_ends_with_who_wrote_it_and_when(self):
+        """As XScreenSaver's own hacks' descriptions end, which its settings
+        dialog shows: the authors and the year, as the copyright file has
+        them."""
+        packaging = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "packaging")
+        with open(os.path.join(packaging, "copyright")) as copyright_file:
+            year, authors = re.search(r"^Files: \*\nCopyright: (\d{4}) (.+)$",
+                                      copyright_file.read(), re.MULTILINE).groups()
+        saver = ElementTree.parse(os.path.join(packaging, "starfield.xml")).getroot()
+        description = saver.find("_description").text.strip().splitlines()
+        self.assertEqual(description[-1], f"Written by {authors}; {year}.")
+        self.assertEqual(description[-2], "", "a paragraph of its own")
 
 
 @unittest.skipUnless(shutil.which("xscreensaver"), "XScreenSaver is not installed")
@@ -250,6 +284,14 @@ class WithXScreenSaver(unittest.TestCase):
         for x in (0, left - 1, left + width, 1023):
             for y in range(0, 600, 20):
                 self.assertTrue(close_to(pixel(shot, x, y), (0, 0, 0), 0), (x, y))
+        # The hack started again (the first in the list): the saver stops
+        # this run with SIGTERM and logs how it ended. A death by that
+        # signal is the normal end; an exit status there is "abnormal".
+        self.command("-select", "1")
+        ended = wait_for(lambda: [line for line in log().splitlines()
+                                  if f"({self.program}) " in line and "child pid" in line],
+                         DEADLINE_S, "the first run's end logged", seen=log)
+        self.assertNotIn("abnormally", ended[0])
         # Back to the desktop: XScreenSaver stops the hack.
         self.command("-deactivate")
         wait_for(lambda: not self.hack_running(), DEADLINE_S, "the hack stopped", seen=log)

@@ -78,12 +78,15 @@ TEST(SaverSchedule, StartsAFreshRunBeforeTheIntervalAndIgnoresKeys) {
     std::_Exit(status);
 }
 
+// SIGTERM and SIGHUP give 128 + their number, which main() turns into the
+// process's death by that signal (signals::end_process()).
 TEST(SaverScheduleDeathTest, SignalsEndItAtTheEndOfTheFrame) {
     struct Case {
         int signal_number;
         int status;
     };
-    constexpr Case cases[] = {{SIGTERM, 0}, {SIGHUP, 0}, {SIGINT, 128 + SIGINT}};
+    constexpr Case cases[] = {
+        {SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGINT, 128 + SIGINT}};
     for (const Case& c : cases) {
         SCOPED_TRACE("signal " + std::to_string(c.signal_number));
         EXPECT_EXIT(run_saver_and_report(c.signal_number, 5), ::testing::ExitedWithCode(c.status),
@@ -99,27 +102,59 @@ TEST(SaverTarget, FindsTheWindowAsXScreenSaverNamesIt) {
         bool wanted;
         bool root;
         unsigned long id;
+        const char* given = "";  // the id as it was written, for messages
     };
     const Case cases[] = {
         {"nothing", {"a", "b"}, nullptr, false, false, 0},
         {"an empty variable", {}, "", false, false, 0},
-        {"the saver's variable", {}, "0x1a00007", true, false, 0x1a00007},
+        {"the saver's variable", {}, "0x1a00007", true, false, 0x1a00007, "0x1a00007"},
         {"the variable with --root, as XScreenSaver 6 starts a hack",
          {"--root"},
          "0x1a00007",
          true,
          false,
-         0x1a00007},
+         0x1a00007,
+         "0x1a00007"},
         {"--root alone", {"--root"}, nullptr, true, true, 0},
         {"-root", {"-root"}, nullptr, true, true, 0},
-        {"--window-id in decimal", {"--window-id", "1234"}, nullptr, true, false, 1234},
-        {"-window-id before the variable", {"-window-id", "0x42"}, "0x99", true, false, 0x42},
+        {"--window-id in decimal", {"--window-id", "1234"}, nullptr, true, false, 1234, "1234"},
+        {"-window-id before the variable",
+         {"-window-id", "0x42"},
+         "0x99",
+         true,
+         false,
+         0x42,
+         "0x42"},
         {"--window-id before --root",
          {"--window-id", "0x42", "--root"},
          nullptr,
          true,
          false,
-         0x42},
+         0x42,
+         "0x42"},
+        {"--window-id=ID",
+         {"--window-id=0xdeadbeef"},
+         nullptr,
+         true,
+         false,
+         0xdeadbeef,
+         "0xdeadbeef"},
+        {"-window-id=ID", {"-window-id=77"}, nullptr, true, false, 77, "77"},
+        {"hexadecimal in capitals",
+         {"--window-id", "0X1A00007"},
+         nullptr,
+         true,
+         false,
+         0x1a00007,
+         "0X1A00007"},
+        {"a leading zero is still decimal", {"--window-id=010"}, nullptr, true, false, 10, "010"},
+        {"the last --window-id counts",
+         {"--window-id=5", "--window-id", "6"},
+         nullptr,
+         true,
+         false,
+         6,
+         "6"},
         {"other arguments ignored", {"--rooty", "root", "x"}, nullptr, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -138,6 +173,7 @@ TEST(SaverTarget, FindsTheWindowAsXScreenSaverNamesIt) {
         EXPECT_EQ(target.root, c.root);
         if (!c.root) {
             EXPECT_EQ(target.id, c.id);
+            EXPECT_EQ(target.given, c.given);
         }
     }
 }
@@ -149,13 +185,24 @@ TEST(SaverTarget, NamesAnIdThatIsNoWindow) {
         const char* error;
     };
     const Case cases[] = {
-        {{"--window-id"}, nullptr, "--window-id= is not a window"},
+        {{"--window-id"}, nullptr, "--window-id needs a window's id: --window-id ID"},
+        {{"--window-id="}, nullptr, "--window-id needs a window's id: --window-id ID"},
+        {{"-window-id"}, "0x42", "-window-id needs a window's id: -window-id ID"},
+        {{"--window-id=zz"}, nullptr, "--window-id=zz is not a window"},
+        {{"--window-id", "3735928559x"}, nullptr, "--window-id=3735928559x is not a window"},
+        {{"--window-id", "0x"}, nullptr, "--window-id=0x is not a window"},
+        {{"--window-id", "0x-5"}, nullptr, "--window-id=0x-5 is not a window"},
+        {{"--window-id", " 5"}, nullptr, "--window-id= 5 is not a window"},
+        {{"--window-id", "99999999999999999999999"},
+         nullptr,
+         "--window-id=99999999999999999999999 is not a window"},
         {{"--window-id", "zz"}, nullptr, "--window-id=zz is not a window"},
         {{"--window-id", "-5"}, nullptr, "--window-id=-5 is not a window"},
         {{"--window-id", "0"}, nullptr, "--window-id=0 is not a window"},
         {{"--window-id", "0x42z"}, nullptr, "--window-id=0x42z is not a window"},
         {{"--window-id", "0x100000000"}, nullptr, "--window-id=0x100000000 is not a window"},
         {{}, "window", "XSCREENSAVER_WINDOW=window is not a window"},
+        {{}, "010x", "XSCREENSAVER_WINDOW=010x is not a window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -167,6 +214,7 @@ TEST(SaverTarget, NamesAnIdThatIsNoWindow) {
             error);
         EXPECT_TRUE(target.wanted);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     }
 }
 

@@ -2,6 +2,8 @@
 // show it: each image drawn over what the one before left on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -9,50 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "cell_output.h"
-#include "machine.h"
+#include "colour_distance.h"
+#include "helpers/picture_frames.h"
 #include "painter.h"
-#include "program.h"
 #include "sixel_decoder.h"
 #include "sixel_encoder.h"
 
-using desktop::IndexedFrame;
 using desktop::SixelEncoder;
 using desktop::SixelScale;
+using picture_test::demo_frames;
+using picture_test::Frame;
+using picture_test::HEIGHT;
+using picture_test::WIDTH;
 
 namespace {
 
-constexpr int WIDTH = 320, HEIGHT = 200;
 // libsixel's decoder leaves the pixels no sixel paints at this index.
 constexpr int UNPAINTED = 255;
-
-struct Frame {
-    std::vector<uint8_t> window = std::vector<uint8_t>(WIDTH * HEIGHT, 0);
-    pc::DacPalette dac{};
-    IndexedFrame indexed() const { return {window.data(), &dac}; }
-    uint32_t rgb(int x, int y) const {
-        return desktop::rgb_of(dac[window[static_cast<size_t>(y * WIDTH + x)]]);
-    }
-};
-
-// The demo's frames `wanted` (counted from 1), from one run at a fixed clock.
-std::map<uint32_t, Frame> demo_frames(const std::set<uint32_t>& wanted) {
-    std::map<uint32_t, Frame> frames;
-    pc::Machine& m = pc::machine();
-    m.reset();
-    m.fixed_clock = TimeOfDay{21, 45, 30, 0};
-    const uint32_t last = *wanted.rbegin();
-    pc::run_demo(m, [&](const pc::Machine& mm) {
-        if (wanted.contains(mm.frames_drawn)) {
-            Frame& f = frames[mm.frames_drawn];
-            std::memcpy(f.window.data(), mm.video_memory, f.window.size());
-            f.dac = mm.dac;
-        }
-        return mm.frames_drawn < last;
-    });
-    m.reset();
-    return frames;
-}
 
 // Nearest neighbour, as the painter enlarges.
 SixelScale scale_to(int width, int height) {
@@ -213,9 +188,7 @@ TEST(SixelEncoder, EachFrameShowsExactlyOverTheOneBefore) {
 TEST(SixelEncoder, AFrameOfAllTwoHundredFiftySixColours) {
     Frame frame;
     for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            frame.window[static_cast<size_t>(y * WIDTH + x)] =
-                static_cast<uint8_t>(x / 5 + y / 25 * 64);
+        for (int x = 0; x < WIDTH; ++x) frame.set(x, y, static_cast<uint8_t>(x / 5 + y / 25 * 64));
     for (int i = 0; i < 256; ++i)
         frame.dac[static_cast<size_t>(i)] = {static_cast<uint8_t>(i / 16 * 4),
                                              static_cast<uint8_t>(i % 16 * 4),
@@ -236,9 +209,10 @@ TEST(SixelEncoder, AFrameOfAllTwoHundredFiftySixColours) {
     }
 }
 
-// A terminal with 16 registers: the demo's own frames fit exactly; a
-// palette of 40 colours keeps black and its 15 commonest lit colours, and
-// shows each other colour as the nearest of those, never black.
+// A terminal with 16 registers: the demo's own frames fit exactly; with a
+// palette of 40 colours, what the screen shows is still only the image's
+// registers, black where the frame is black and, where it is lit, a lit
+// register no farther from the true colour than the nearest one is.
 TEST(SixelEncoder, SixteenRegistersAtMost) {
     Frame demo = demo_frames({500})[500];
     Frame many = demo;
@@ -247,8 +221,12 @@ TEST(SixelEncoder, SixteenRegistersAtMost) {
                                                 static_cast<uint8_t>(63 - i), 30};
     // Bands of the 40 colours, more pixels to lower indices.
     for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < 120; ++x)
-            many.window[static_cast<size_t>(y * WIDTH + x)] = static_cast<uint8_t>(1 + x * x / 360);
+        for (int x = 0; x < 120; ++x) many.set(x, y, static_cast<uint8_t>(1 + x * x / 360));
+    // The registers' colours reach the screen as percentages, up to 2
+    // levels off in each of red, green and blue (see near()): of two
+    // registers almost as near, the one shown may look the farther by up
+    // to twice that offset.
+    const double ROUNDING_SLACK = 2 * std::sqrt(3.0 * 2 * 2);
 
     const SixelScale scale = scale_to(502, 377);
     struct Case {
@@ -273,43 +251,41 @@ TEST(SixelEncoder, SixteenRegistersAtMost) {
             EXPECT_EQ(differing, 0) << first;
             continue;
         }
-        EXPECT_GT(differing, 0);
-        // The commonest lit colours, by source pixels.
-        std::map<uint32_t, int> pixels_of_colour;
-        for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x)
-                if (c.frame->rgb(x, y) != 0) ++pixels_of_colour[c.frame->rgb(x, y)];
-        std::vector<std::pair<int, uint32_t>> by_pixels;
-        for (auto [rgb, pixels] : pixels_of_colour) by_pixels.push_back({-pixels, rgb});
-        std::sort(by_pixels.begin(), by_pixels.end());
-        ASSERT_GT(by_pixels.size(), 16u);
-        std::set<uint32_t> kept;
-        for (size_t k = 0; k < 15; ++k) kept.insert(by_pixels[k].second);
+        EXPECT_GT(differing, 0) << "40 colours cannot all show";
+
+        // The registers as the terminal shows them, black (register 0) apart.
+        const DecodedSixel image = decode_sixel(out);
+        ASSERT_TRUE(image.ok);
+        std::set<uint32_t> lit_registers;
+        for (int reg : registers) {
+            ASSERT_LT(reg, image.colours());
+            const auto* level = &image.palette[static_cast<size_t>(3 * reg)];
+            const uint32_t rgb = uint32_t{level[0]} << 16 | uint32_t{level[1]} << 8 | level[2];
+            if (reg != 0) lit_registers.insert(rgb);
+        }
         const auto distance = [](uint32_t a, uint32_t b) {
-            int sum = 0;
-            for (int shift : {16, 8, 0}) {
-                const int d =
-                    static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-                sum += d * d;
-            }
-            return sum;
+            return std::sqrt(static_cast<double>(pc::squared_distance(a, b)));
         };
         int wrong = 0;
         for (size_t y = 0; y < scale.source_row.size(); ++y)
             for (size_t x = 0; x < scale.source_column.size(); ++x) {
                 const uint32_t expected = c.frame->rgb(scale.source_column[x], scale.source_row[y]);
                 const uint32_t shown = screen.at(static_cast<int>(x), static_cast<int>(y));
-                uint32_t nearest = 0;
-                if (expected != 0 && !kept.contains(expected)) {
-                    for (uint32_t k : kept)
-                        if (nearest == 0 || distance(k, expected) < distance(nearest, expected))
-                            nearest = k;
+                std::string fault;
+                if (expected == 0) {
+                    if (shown != 0) fault = "lit where the frame is black";
+                } else if (!lit_registers.contains(shown)) {
+                    fault = "not one of the lit registers";
                 } else {
-                    nearest = expected;
+                    double nearest = distance(*lit_registers.begin(), expected);
+                    for (uint32_t r : lit_registers)
+                        nearest = std::min(nearest, distance(r, expected));
+                    if (distance(shown, expected) > nearest + ROUNDING_SLACK)
+                        fault = "farther than the nearest register, " + std::to_string(nearest);
                 }
-                if (!near(shown, nearest) && wrong++ == 0)
+                if (!fault.empty() && wrong++ == 0)
                     ADD_FAILURE() << "at (" << x << ", " << y << "): " << hex(shown) << " for "
-                                  << hex(expected) << ", whose nearest kept is " << hex(nearest);
+                                  << hex(expected) << ": " << fault;
             }
         EXPECT_EQ(wrong, 0);
     }

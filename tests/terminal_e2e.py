@@ -20,7 +20,7 @@ import termios
 import time
 import unittest
 
-from waiting import DEADLINE_S, wait_for
+from waiting import DEADLINE_S, process_state, wait_for
 from x11_screen import Xvfb, level8, screenshot, xdotool
 from x11_screen import pixel as screen_pixel
 
@@ -152,6 +152,12 @@ class Pane:
         the terminal, its keys and signals."""
         return self.wait_for_cells(bar_columns, "the logo's bar in the pane")
 
+    def starfield_pid(self):
+        """The run's process id, a child of the pane's first process."""
+        shell = self.tmux("display", "-p", "#{pane_pid}").strip()
+        return int(subprocess.run(["pgrep", "-P", shell, "-f", "starfield"], capture_output=True,
+                                  text=True, timeout=10).stdout.split()[0])
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=10)
 
@@ -223,10 +229,7 @@ class InTmux(unittest.TestCase):
     def test_a_signal_leaves_the_normal_screen_as_it_was(self):
         pane = self.start()
         pane.wait_for_picture()
-        shell = pane.tmux("display", "-p", "#{pane_pid}").strip()
-        pid = subprocess.run(["pgrep", "-P", shell, "-f", "starfield"], capture_output=True,
-                             text=True, timeout=10).stdout.split()[0]
-        os.kill(int(pid), signal.SIGTERM)
+        os.kill(pane.starfield_pid(), signal.SIGTERM)
         self.assertEqual(pane.result("status.txt"), str(128 + signal.SIGTERM))
         self.assertEqual(pane.result("after.txt"), pane.result("before.txt"))
         wait_for(lambda: pane.screen() == ["0", "1"], DEADLINE_S,
@@ -283,13 +286,15 @@ class InTmux(unittest.TestCase):
         # the stop.
         pane = self.start(120, 40)
         pane.wait_for_picture()
+        pid = pane.starfield_pid()
         for columns, rows in ((80, 30), (100, 36), (120, 40)):
-            # Paced as a user's Ctrl-Z and resizes come: each the run's to
-            # handle while it goes on, before the next.
+            # As a user's Ctrl-Z and resizes come: the run never stopped
+            # (T), and drawn at each size before the next.
             pane.tmux("send-keys", "C-z")
-            time.sleep(0.3)
             pane.tmux("resize-window", "-x", str(columns), "-y", str(rows))
-            time.sleep(0.3)
+            pane.wait_for_cells(lambda cells: bar_centred(cells, columns),
+                                f"the bar centred in the {columns} x {rows} pane")
+            self.assertNotEqual(process_state(pid), "T")
         # Drawn anew after the last resize: until then the bar is where it
         # was in the 100-column pane.
         rows = pane.wait_for_cells(lambda rows: bar_centred(rows, 120),
@@ -309,13 +314,17 @@ class InTmux(unittest.TestCase):
         pane.tmux("send-keys", "-l", f"env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=truecolor {STARFIELD}")
         pane.tmux("send-keys", "Enter")
         pane.wait_for_picture()
+        pid = pane.starfield_pid()
         pane.tmux("send-keys", "C-z")
         pane.wait_for_line(lambda line: "Stopped" in line, "the shell's Stopped")
+        wait_for(lambda: process_state(pid) == "T", DEADLINE_S, "the run stopped",
+                 seen=lambda: process_state(pid))
         self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "0")
         pane.tmux("send-keys", "-l", "fg")
         pane.tmux("send-keys", "Enter")
         # The normal screen never holds the bar: it is the picture drawn again.
         rows = pane.wait_for_picture()
+        self.assertNotEqual(process_state(pid), "T", "running again")
         self.assertEqual(pane.tmux("display", "-p", "#{alternate_on}").strip(), "1")
         self.assertTrue(bar_columns(rows), "the picture is drawn again")
         pane.tmux("send-keys", "-l", "x")

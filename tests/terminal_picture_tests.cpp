@@ -12,26 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "helpers/picture_frames.h"
 #include "painter.h"
 #include "palette.h"
-#include "program.h"
 #include "rgb.h"
 #include "sixel_decoder.h"
 
 using desktop::CellGrid;
 using desktop::CellRect;
 using desktop::ColourDepth;
+using picture_test::demo_frame;
+using picture_test::Frame;
+using picture_test::HEIGHT;
+using picture_test::WIDTH;
 
 namespace {
-
-constexpr int WIDTH = 320, HEIGHT = 200;
-
-struct Frame {
-    std::vector<uint8_t> window = std::vector<uint8_t>(65536, 0);
-    pc::DacPalette dac = pc::default_vga_palette();
-    void set(int x, int y, uint8_t index) { window[static_cast<size_t>(y * WIDTH + x)] = index; }
-};
 
 std::string paint(desktop::Painter& painter, const Frame& frame) {
     std::string out;
@@ -495,19 +490,6 @@ TEST(TerminalPicture, SixelFramePutsOutWhatMoved) {
 
 namespace {
 
-// The window and palette after `frames` frames of the demo, from a fixed clock.
-Frame demo_frame(uint32_t frames) {
-    Frame frame;
-    pc::Machine& m = pc::machine();
-    m.reset();
-    m.fixed_clock = TimeOfDay{21, 45, 30, 0};
-    pc::run_demo(m, [frames](const pc::Machine& machine) { return machine.frames_drawn < frames; });
-    std::memcpy(frame.window.data(), m.video_memory, frame.window.size());
-    frame.dac = m.dac;
-    m.reset();
-    return frame;
-}
-
 // What a terminal of `grid` shows of `frame` drawn from a blank screen.
 TerminalModel shown(const CellGrid& grid, ColourDepth depth, const Frame& frame,
                     desktop::Glyphs glyphs = desktop::Glyphs::quadrants) {
@@ -581,7 +563,7 @@ TEST(TerminalPicture, SixteenColoursShowTheLogosLettersApart) {
                 bool lit = false;
                 for (int y = top; y < bottom; ++y)
                     for (int x = left; x < right; ++x) {
-                        const uint8_t index = frame.window[static_cast<size_t>(y * WIDTH + x)];
+                        const uint8_t index = frame.index(x, y);
                         indices.insert(index);
                         lit = lit || frame.dac[index] != pc::DacColor{};
                     }

@@ -21,3 +21,29 @@ def wait_for(condition, deadline_s, what, interval_s=0.05, seen=None):
             instead = f"; instead: {seen()!r}" if seen else ""
             raise AssertionError(f"not within {deadline_s} s: {what}{instead}")
         time.sleep(interval_s)
+
+
+def process_state(pid):
+    """Process `pid`'s state, the letter /proc/PID/stat gives it (R running,
+    S or D asleep, T stopped, Z ended and not yet waited for), or None once
+    it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            # The command name before it, in parentheses, may hold anything.
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+def signal_pending(pid, signal_number):
+    """Whether `signal_number`, sent to process `pid` (not to one of its
+    threads), waits for a thread to take it: from the kill() until its
+    handler is entered, or its default action taken."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("ShdPnd:"):
+                    return bool(int(line.split()[1], 16) >> (signal_number - 1) & 1)
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return False

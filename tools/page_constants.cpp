@@ -3,8 +3,8 @@
 // page's script cannot drift from them. Usage: page_constants OUTPUT.js
 #include <cstdio>
 
-#include "machine.h"
-#include "platform.h"
+#include "text_buffer.h"
+#include "vga.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,13 +23,12 @@ int main(int argc, char** argv) {
                  "export const SCREEN_HEIGHT = %d;\n"
                  "export const TEXT_COLUMNS = %d;\n"
                  "export const TEXT_ROWS = %d;\n"
-                 "export const KEYBOARD_BUFFER_CAPACITY = %zu;\n"
+                 "export const TEXT_CELL_BYTES = %zu;\n"
                  "export const ENTER_KEYSTROKE = 0x%04x;\n"
-                 "export const CTRL_BREAK_KEYSTROKE = 0x%04x;\n"
-                 "export const WINDOW_BYTES = %u;\n"
-                 "export const DAC_BYTES = %u;\n",
-                 vga::REFRESH_HZ, vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT, pc::MAX_TEXT_COLUMNS,
-                 vga::TEXT_ROWS, pc::KEYBOARD_BUFFER_CAPACITY, pc::ENTER_KEYSTROKE,
-                 pc::CTRL_BREAK_KEYSTROKE, vga::WINDOW_BYTES, vga::DAC_BYTES);
+                 "export const NO_CHARACTER_KEYSTROKE = 0x%04x;\n"
+                 "export const WINDOW_BYTES = %u;\n",
+                 vga::REFRESH_HZ, vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT, vga::TEXT_COLUMNS,
+                 vga::TEXT_ROWS, sizeof(text_buffer::Cell), vga::ENTER_KEYSTROKE,
+                 vga::NO_CHARACTER_KEYSTROKE, vga::WINDOW_BYTES);
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -1,9 +1,11 @@
-// The page as the PC: the canvas is mode 13h, the <pre> the text screen, the
-// page's own keyboard buffer and clock. The program runs in starfield.wasm;
-// a page cannot block, so this drives it one frame at a time, in the order
-// the program itself keeps: start, frames until a key waits, stop. Keys and
-// taps from before this script ran, which index.html keeps, go into the
-// keyboard buffer first.
+// The page's front end. The machine is the program, starfield.wasm: it keeps
+// the window and the DAC, the text screen, the keyboard buffer and the
+// program's order (step_frame), as the emulated PC does on the desktop. This
+// script loads it, paces it with requestAnimationFrame, a step per frame as
+// a page cannot block; blits the frame it paints as RGBA into the canvas;
+// forwards keys and taps; and, once the program has ended, shows the text
+// screen it hands over. Keys and taps from before this script ran, which
+// index.html keeps, come first.
 //
 // ?clock=HH:MM:SS.hh fixes the time of day that seeds the run;
 // ?frames=N makes a key arrive during frame N (for tests).
@@ -14,32 +16,30 @@
 // classic script, with pc.js and the program inside it.
 
 import {
-  CTRL_BREAK_KEYSTROKE, DAC_BYTES, ENTER_KEYSTROKE, KEYBOARD_BUFFER_CAPACITY, REFRESH_HZ,
-  SCREEN_HEIGHT, SCREEN_WIDTH, TEXT_COLUMNS, TEXT_ROWS, WINDOW_BYTES,
+  ENTER_KEYSTROKE, NO_CHARACTER_KEYSTROKE, REFRESH_HZ, SCREEN_HEIGHT, SCREEN_WIDTH,
+  TEXT_CELL_BYTES, TEXT_COLUMNS, TEXT_ROWS, WINDOW_BYTES,
 } from "./pc.js";
 
-const FRAMES_PER_SECOND = REFRESH_HZ;  // one frame per VGA refresh
-const MAX_CATCH_UP_FRAMES = 8;         // after a stall, frames are dropped, not rushed
-const VISIBLE_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT;
+const MAX_CATCH_UP_FRAMES = 8;  // after a stall, frames are dropped, not rushed
 
 const canvas = document.getElementById("screen");
 const textElement = document.getElementById("text");
 const noteElement = document.getElementById("note");
 const params = new URLSearchParams(location.search);
 
-// The BIOS keyboard buffer: words, oldest first; a full buffer drops keys.
-const keyboard = [];
-function pressKey(word) {
-  if (keyboard.length < KEYBOARD_BUFFER_CAPACITY) keyboard.push(word);
-}
+let program;  // the instance's exports, once loaded
+let ended = false;
+let framesDrawn = 0;
 
-// Ctrl-Break as the keyboard BIOS raises it: empty the buffer, interrupt 1Bh
-// (the program's handler, once it has loaded and hooked it), a zero keystroke.
-function pressCtrlBreak() {
-  keyboard.length = 0;
-  program?.ctrl_break();
-  pressKey(CTRL_BREAK_KEYSTROKE);
+// Keys and taps reach the machine in order; until it has loaded they wait
+// here, as keys typed before a program starts wait in the PC's buffer.
+const beforeLoad = [];
+function toMachine(action) {
+  if (program) action();
+  else beforeLoad.push(action);
 }
+const pressKey = (keystroke) => toMachine(() => program.press_key(keystroke));
+const pressCtrlBreak = () => toMachine(() => program.ctrl_break());
 
 // One line under the picture, for what the page cannot do as asked; it
 // fades after a while (index.html).
@@ -69,89 +69,55 @@ function fixClock(text) {
   return program.fix_clock() !== 0;
 }
 
-// 80 x 25 cells of text, a cursor, CR and LF, scrolling at the bottom.
-const text = {
-  rows: [],
-  row: 0,
-  column: 0,
-  clear() {
-    this.rows = Array.from({ length: TEXT_ROWS }, () => " ".repeat(TEXT_COLUMNS));
-    this.row = this.column = 0;
-  },
-  put(ch) {
-    if (ch === "\r") { this.column = 0; return; }
-    if (ch !== "\n") {
-      const line = this.rows[this.row];
-      this.rows[this.row] = line.slice(0, this.column) + ch + line.slice(this.column + 1);
-      if (++this.column < TEXT_COLUMNS) return;
-      this.column = 0;
-    }
-    if (++this.row < TEXT_ROWS) return;
-    this.rows.shift();
-    this.rows.push(" ".repeat(TEXT_COLUMNS));
-    this.row = TEXT_ROWS - 1;
-  },
-  render() {
-    textElement.replaceChildren();
-    this.rows.forEach((line, r) => {
-      if (r === this.row) {
-        textElement.append(line.slice(0, this.column));
-        const cursor = document.createElement("span");
-        cursor.className = "cursor";
-        cursor.textContent = "_";
-        textElement.append(cursor, line.slice(this.column + 1));
-      } else {
-        textElement.append(line);
-      }
-      if (r < TEXT_ROWS - 1) textElement.append("\n");
-    });
-  },
-};
-text.clear();
+// The program's text screen: its rows of characters and the cursor.
+function textScreen() {
+  const cells = new Uint8Array(program.memory.buffer, program.text_cells(),
+                               TEXT_ROWS * TEXT_COLUMNS * TEXT_CELL_BYTES);
+  const rows = Array.from({ length: TEXT_ROWS }, (_, r) => {
+    const first = r * TEXT_COLUMNS * TEXT_CELL_BYTES;
+    return String.fromCharCode(...cells.subarray(first, first + TEXT_COLUMNS * TEXT_CELL_BYTES)
+      .filter((_, i) => i % TEXT_CELL_BYTES === 0));
+  });
+  return { rows, row: program.cursor_row(), column: program.cursor_column() };
+}
 
-let program;         // the instance's exports
-let exitCode = null;
-let framesDrawn = 0;
-let ended = false;
+function showText() {
+  const { rows, row, column } = textScreen();
+  textElement.replaceChildren();
+  rows.forEach((line, r) => {
+    if (r === row) {
+      const cursor = document.createElement("span");
+      cursor.className = "cursor";
+      cursor.textContent = "_";
+      textElement.append(line.slice(0, column), cursor, line.slice(column + 1));
+    } else {
+      textElement.append(line);
+    }
+    if (r < TEXT_ROWS - 1) textElement.append("\n");
+  });
+  canvas.style.display = "none";
+  textElement.style.display = "block";
+  fitScreens();
+}
 
 const imports = {
   page: {
-    key_waiting: () => (keyboard.length > 0 ? 1 : 0),
-    flush_keyboard: () => { keyboard.length = 0; },
-    text_mode: () => text.clear(),
-    write_text: (pointer, length) => {
-      const bytes = new Uint8Array(program.memory.buffer, pointer, length);
-      for (const b of bytes) text.put(String.fromCharCode(b));
-    },
     time_of_day: () => {
       const now = new Date();
       const hundredths = Math.floor(now.getMilliseconds() / 10);
       return ((now.getHours() << 24) | (now.getMinutes() << 16) | (now.getSeconds() << 8) |
               hundredths) >>> 0;
     },
-    exit: (code) => { exitCode = code; },
   },
 };
 
 const context = canvas.getContext("2d", { alpha: false });
-const image = context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
-const pixels = new Uint32Array(image.data.buffer);
-const palette = new Uint32Array(DAC_BYTES / 3);
+let image;  // the program's RGBA frame, in its memory
 
-function present() {
-  const memory = program.memory.buffer;
-  const window = new Uint8Array(memory, program.video_memory(), VISIBLE_BYTES);
-  const dac = new Uint8Array(memory, program.dac(), DAC_BYTES);
-  for (let i = 0; i < palette.length; ++i) {
-    const [r, g, b] = [dac[i * 3], dac[i * 3 + 1], dac[i * 3 + 2]].map((v) => (v << 2) | (v >> 4));
-    palette[i] = 0xff000000 | (b << 16) | (g << 8) | r;  // RGBA bytes, little-endian
-  }
-  for (let i = 0; i < VISIBLE_BYTES; ++i) pixels[i] = palette[window[i]];
-  context.putImageData(image, 0, 0);
-}
-
-// The picture 4:3 in the viewport, in whole device pixels, so the pixelated
-// scaling stays even; the text screen, once shown, on the same rectangle.
+// The canvas in whole device pixels, so that the pixelated scaling stays
+// even. index.html's CSS already fits it at 4:3; this only rounds it down,
+// which CSS cannot do: it has no length for one device pixel. The text
+// screen, once shown, is scaled onto the same rectangle.
 function fitScreens() {
   const ratio = window.devicePixelRatio || 1;
   let width = Math.floor(innerWidth * ratio);
@@ -166,51 +132,43 @@ function fitScreens() {
   }
 }
 
-function finish() {
-  ended = true;
+// The program's next step: true when it drew a frame, false when it ended.
+function step() {
   try {
-    program.stop();
+    program.step_frame();
   } catch (trap) {
     // The program's exit ends in a trap: nothing of it runs afterwards.
-    if (exitCode === null) throw trap;
+    if (program.exit_code() < 0) throw trap;
+    return false;
   }
-  canvas.style.display = "none";
-  text.render();
-  textElement.style.display = "block";
-  fitScreens();
-}
-
-// Whether a frame ended with a key waiting: then the program shuts down.
-function runFrame() {
-  ++framesDrawn;
-  if (framesDrawn === stopAfterFrames) pressKey(ENTER_KEYSTROKE);
-  return program.frame() !== 0;
+  if (++framesDrawn === stopAfterFrames) pressKey(ENTER_KEYSTROKE);
+  return true;
 }
 
 const stopAfterFrames = params.has("frames") ? Math.max(1, parseInt(params.get("frames"), 10) || 1) : null;
 let startTime = null;
 
 function tick(now) {
-  if (ended) return;
   if (document.hidden) {
     startTime = null;  // paused: no catching up when the tab comes back
     requestAnimationFrame(tick);
     return;
   }
-  if (startTime === null) startTime = now - framesDrawn * 1000 / FRAMES_PER_SECOND;
-  let due = Math.floor((now - startTime) * FRAMES_PER_SECOND / 1000) + 1;
+  if (startTime === null) startTime = now - framesDrawn * 1000 / REFRESH_HZ;
+  let due = Math.floor((now - startTime) * REFRESH_HZ / 1000) + 1;
   if (due - framesDrawn > MAX_CATCH_UP_FRAMES) {
-    startTime = now - framesDrawn * 1000 / FRAMES_PER_SECOND;
+    startTime = now - framesDrawn * 1000 / REFRESH_HZ;
     due = framesDrawn + 1;
   }
   while (framesDrawn < due) {
-    if (runFrame()) {
-      present();
-      finish();
+    if (!step()) {
+      ended = true;
+      showText();
       return;
     }
   }
-  present();
+  program.frame_rgba();
+  context.putImageData(image, 0, 0);
   requestAnimationFrame(tick);
 }
 
@@ -231,7 +189,8 @@ function keyDown(e) {
   if (isCtrlBreak(e)) {
     pressCtrlBreak();
   } else {
-    pressKey(e.key.length === 1 ? e.key.charCodeAt(0) & 0xff || 0x0100 : 0x0100);
+    const character = e.key.length === 1 ? e.key.charCodeAt(0) & 0xff : 0;
+    pressKey(character || NO_CHARACTER_KEYSTROKE);
   }
 }
 // A phone or tablet has no keyboard: a tap on the picture is the keystroke.
@@ -255,15 +214,16 @@ canvas.addEventListener("dblclick", () => {
   else document.documentElement.requestFullscreen?.().catch(() => {});
 });
 window.addEventListener("resize", fitScreens);
+fitScreens();
 
 // For tests and tools: the machine's state as the page sees it.
 window.starfield = {
   get state() { return ended ? "ended" : program ? "running" : "loading"; },
   get frames() { return framesDrawn; },
-  get exitCode() { return exitCode; },
+  get exitCode() { return ended ? program.exit_code() : null; },
   windowBytes: () => Array.from(new Uint8Array(program.memory.buffer, program.video_memory(), WINDOW_BYTES)),
-  textRows: () => text.rows.map((r) => r.trimEnd()),
-  cursor: () => [text.row, text.column],
+  textRows: () => textScreen().rows.map((r) => r.trimEnd()),
+  cursor: () => { const { row, column } = textScreen(); return [row, column]; },
 };
 
 if (location.protocol === "file:") {
@@ -286,12 +246,13 @@ const { instance } = typeof EMBEDDED_PROGRAM_HEX === "undefined"
   : await WebAssembly.instantiate(
       Uint8Array.from(EMBEDDED_PROGRAM_HEX.match(/../g), (h) => parseInt(h, 16)), imports);
 program = instance.exports;
+// The program allocates nothing, so its memory never grows: the view stays.
+image = new ImageData(new Uint8ClampedArray(program.memory.buffer, program.frame_rgba(),
+                                            SCREEN_WIDTH * SCREEN_HEIGHT * 4), SCREEN_WIDTH);
 if (params.has("clock") && !fixClock(params.get("clock"))) {
   note(`?clock=${quotedClock(params.get("clock"))} is not a time of day (HH:MM:SS.hh): ignored, ` +
        "the clock is real.");
 }
-fitScreens();
+for (const action of beforeLoad.splice(0)) action();
 canvas.focus();
-program.start();
-present();
 requestAnimationFrame(tick);

@@ -1,24 +1,15 @@
 // How the emulated PC's colours reach a modern display: shared by the front
-// ends that present the machine (the window, the capture tool).
+// ends that present the machine (the window, the capture tool). A DAC
+// entry's own colour is dac_colour.h's, which the page's program shares.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "dac_colour.h"
+
 namespace pc {
-
-// A 6-bit DAC level as an 8-bit channel: 0 stays 0 and 63 becomes 255, with
-// the top bits repeated below so that the steps are even.
-constexpr uint8_t dac_level_to_8bit(uint8_t level) {
-    return static_cast<uint8_t>(level << 2 | level >> 4);
-}
-
-// A DAC entry as an opaque 0xAARRGGBB pixel.
-constexpr uint32_t dac_to_argb(uint8_t red, uint8_t green, uint8_t blue) {
-    return 0xFF000000u | uint32_t{dac_level_to_8bit(red)} << 16 |
-           uint32_t{dac_level_to_8bit(green)} << 8 | dac_level_to_8bit(blue);
-}
 
 // Every DAC entry as an opaque 0xAARRGGBB pixel: `dac` is any array of
 // entries with red, green and blue 6-bit levels (the machine's DacPalette).

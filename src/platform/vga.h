@@ -58,6 +58,14 @@ constexpr double REFRESH_HZ = 70.086;
 // The keyboard BIOS's word for the Enter key (scan code 1Ch, CR): what
 // front ends type when only a keystroke matters.
 constexpr uint16_t ENTER_KEYSTROKE = 0x1C0D;
+// What the keyboard BIOS stores after Ctrl-Break.
+constexpr uint16_t CTRL_BREAK_KEYSTROKE = 0x0000;
+// The page's word for a key without a character of its own (Enter, Escape,
+// an arrow): not 0, which is Ctrl-Break's.
+constexpr uint16_t NO_CHARACTER_KEYSTROKE = 0x0100;
+// The BIOS's keyboard buffer is a ring of 16 words, one always free.
+constexpr unsigned KEYBOARD_BUFFER_WORDS = 16;
+constexpr unsigned KEYBOARD_BUFFER_CAPACITY = KEYBOARD_BUFFER_WORDS - 1;
 
 // Text modes 0..3 and 7; everything else is graphics.
 constexpr bool is_text_mode(uint8_t mode) { return mode <= 3 || mode == 7; }

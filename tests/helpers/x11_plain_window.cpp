@@ -1,6 +1,7 @@
 // A plain X window, as a screensaver makes one for its hack: mapped, of a
 // given size, owned by this process. Prints the window's id on stdout, then
-// destroys the window when stdin ends (the test closes it) and exits.
+// destroys the window when stdin ends (the test closes it), if it is still
+// there, and exits.
 // Usage: x11_plain_window WIDTH HEIGHT
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     char byte;
     while (read(0, &byte, 1) > 0) {
     }
+    // Another client may have destroyed it already (a test's xdotool
+    // windowclose): then there is nothing left to destroy.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XDestroyWindow(display, window);
     XSync(display, False);
     XCloseDisplay(display);

@@ -110,7 +110,7 @@ int run_saver(Screen& screen, const Settings& settings) {
         m.on_mode_set = [&screen](const pc::Machine& machine) { screen.mode_set(machine); };
         pc::run_demo(m, frame_end);
         m.on_mode_set = nullptr;
-        if (signals::terminating_signal()) return 0;
+        if (signals::terminating_signal()) return 128 + signals::terminating_signal();
         if (interrupted) return 128 + SIGINT;
         if (screen.gone()) return 1;
     }

@@ -44,9 +44,10 @@ class Screen {
 // program), Ctrl-C a Ctrl-Break; SIGTERM and SIGHUP end the run at the end
 // of the frame. At the end the terminal, if it was opened and put in run
 // mode, is given back as it was found. Returns the process's exit status:
-// the program's, or 128 + the number of the signal that ended the run.
-// Needs signals::install() first, and the terminal opened and in run mode
-// where there is one.
+// the program's, or 128 + the number of the signal that ended the run (the
+// status a shell shows; signals::end_process() then ends the process by
+// that signal). Needs signals::install() first, and the terminal opened and
+// in run mode where there is one.
 int run_machine(Screen& screen, const Settings& settings);
 
 // How long a screensaver's run lasts before a fresh one starts. A star
@@ -67,9 +68,11 @@ constexpr uint32_t SAVER_FRAMES_PER_RUN = 21'000;
 // (the machine reset, so the window cleared and the seed read from the
 // clock anew) every SAVER_FRAMES_PER_RUN frames. Keys have no effect: any
 // the screen types are dropped at the frame's end, and the terminal is
-// neither watched nor written. Ends at the end of a frame: with status 0 on
-// SIGTERM or SIGHUP (how a screensaver is told to stop), 128 + SIGINT on
-// Ctrl-C, 1 when the screen is gone(). Needs signals::install() first.
+// neither watched nor written. Ends at the end of a frame: with status
+// 128 + the signal on SIGTERM or SIGHUP (how a screensaver is told to stop,
+// after which signals::end_process() dies of it, as a saver expects of its
+// hacks), 128 + SIGINT on Ctrl-C, 1 when the screen is gone(). Needs
+// signals::install() first.
 int run_saver(Screen& screen, const Settings& settings);
 
 }  // namespace desktop

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -109,6 +110,22 @@ bool take_interrupt() {
 }
 
 int terminating_signal() { return terminating; }
+
+void end_process(int status) {
+    const int signal_number = terminating;
+    if (signal_number != 0) {
+        terminal::give_back();
+        std::fflush(nullptr);
+        std::signal(signal_number, SIG_DFL);
+        sigset_t that_signal;
+        sigemptyset(&that_signal);
+        sigaddset(&that_signal, signal_number);
+        // Raised while blocked, it stays pending until let through here.
+        std::raise(signal_number);
+        sigprocmask(SIG_UNBLOCK, &that_signal, nullptr);
+    }
+    std::exit(status);
+}
 
 bool take_redraw() {
     if (!redraw_pending) return false;

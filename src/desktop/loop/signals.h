@@ -18,6 +18,13 @@ bool take_interrupt();
 // The number of the SIGTERM or SIGHUP that asked the run to end; 0 when
 // none has. Async-signal-safe.
 int terminating_signal();
+// Ends the process once the run is over and what it took is given back: of
+// the SIGTERM or SIGHUP that asked the run to end, if one did (its default
+// action restored, the signal let through and raised), so that a parent sees
+// the process killed by it, as XScreenSaver expects of its hacks and a shell
+// shows as 128 + its number; else, and should that signal not kill, with
+// exit(status). The terminal is given back first, wherever it stands.
+[[noreturn]] void end_process(int status);
 // Whether the screen must be fitted and drawn anew (SIGWINCH, or a resume
 // after a stop) since the last call.
 bool take_redraw();

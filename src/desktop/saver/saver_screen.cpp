@@ -49,8 +49,9 @@ class SaverScreen final : public Screen {
     SaverScreen(const SaverScreen&) = delete;
     SaverScreen& operator=(const SaverScreen&) = delete;
 
-    // Takes `window` to draw into; on failure, the reason in `error`.
-    bool open(Window window, std::string& error);
+    // Takes `window` to draw into; on failure, the reason in `error`, the
+    // window named there as `name`.
+    bool open(Window window, const std::string& name, std::string& error);
 
     // A new run's mode 13h clears the window: all of it is drawn anew.
     void mode_set(const pc::Machine&) override { redraw_all(); }
@@ -75,10 +76,10 @@ class SaverScreen final : public Screen {
     PictureScaler scaler_;
 };
 
-bool SaverScreen::open(Window window, std::string& error) {
+bool SaverScreen::open(Window window, const std::string& name, std::string& error) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes) || window_vanished) {
-        error = "there is no window " + std::to_string(window);
+        error = "there is no window " + name;
         return false;
     }
     const Visual* v = attributes.visual;
@@ -177,7 +178,9 @@ int run_as_saver(const Settings& settings, const SaverTarget& target) {
         SaverScreen screen(display);
         std::string error;
         const Window window = target.root ? DefaultRootWindow(display) : target.id;
-        if (screen.open(window, error)) {
+        // As it was given: the id the user or the saver wrote.
+        const std::string name = target.root ? "the root window" : target.given;
+        if (screen.open(window, name, error)) {
             signals::install();
             status = run_saver(screen, settings);
             if (screen.gone())

@@ -8,7 +8,8 @@
 namespace desktop {
 
 // Runs the demo as a screensaver in `target`'s window (run_saver()) and
-// returns the process's exit status: 0 after SIGTERM or SIGHUP; 1 with one
+// returns the process's exit status: 128 + the signal after SIGTERM or
+// SIGHUP (for signals::end_process() to die of); 1 with one
 // line on stderr when the display cannot be opened, the window cannot be
 // drawn into, or it goes away while drawn. Opens no window of its own and
 // touches no terminal.

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cell_output.h"
+#include "colour_distance.h"
 
 namespace desktop {
 
@@ -34,15 +35,6 @@ void append_run(std::string& out, char sixel, int width) {
 
 // Sixel colours are percentages.
 int percent_of(uint32_t level_8bit) { return static_cast<int>((level_8bit * 100 + 127) / 255); }
-
-int squared_distance(uint32_t a, uint32_t b) {
-    int sum = 0;
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
 
 }  // namespace
 
@@ -95,8 +87,9 @@ void SixelEncoder::assign_registers(const IndexedFrame& frame) {
         int best = -1;
         for (size_t k = 0; k < kept; ++k) {
             const Colour& candidate = colours[static_cast<size_t>(order[k])];
-            if (best < 0 || squared_distance(c.rgb, candidate.rgb) <
-                                squared_distance(c.rgb, register_rgb_[static_cast<size_t>(best)]))
+            if (best < 0 ||
+                pc::squared_distance(c.rgb, candidate.rgb) <
+                    pc::squared_distance(c.rgb, register_rgb_[static_cast<size_t>(best)]))
                 best = candidate.reg;
         }
         c.reg = best;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cell_output.h"
+#include "colour_distance.h"
 #include "frame_tracker.h"
 #include "painter.h"
 #include "terminal_colours.h"
@@ -266,9 +267,10 @@ class SymbolPainter final : public Painter {
         // star), and shown black it would thin the letters or be lost.
         const bool keep_lit = depth_ == ColourDepth::ansi_16 && bg == BLACK;
         for (int q = 0; q < 4; ++q) {
-            const bool lit = quadrant[q] == fg ||
-                             (quadrant[q] != bg &&
-                              (keep_lit || distance(quadrant[q], fg) < distance(quadrant[q], bg)));
+            const bool lit =
+                quadrant[q] == fg ||
+                (quadrant[q] != bg && (keep_lit || pc::squared_distance(quadrant[q], fg) <
+                                                       pc::squared_distance(quadrant[q], bg)));
             if (lit) cell.mask = static_cast<uint8_t>(cell.mask | 1 << q);
         }
         if (cell.mask == ALL_QUADRANTS) cell.bg = BLACK;

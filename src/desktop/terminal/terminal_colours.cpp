@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "colour_distance.h"
 #include "rgb.h"
 
 namespace desktop {
@@ -25,13 +26,6 @@ int nearest_cube_level(int v) {
 
 }  // namespace
 
-int distance(uint32_t a, uint32_t b) {
-    const int dr = static_cast<int>(a >> 16 & 0xFF) - static_cast<int>(b >> 16 & 0xFF);
-    const int dg = static_cast<int>(a >> 8 & 0xFF) - static_cast<int>(b >> 8 & 0xFF);
-    const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    return dr * dr + dg * dg + db * db;
-}
-
 uint32_t ansi_colour(int i) {
     return pc::TEXT_COLOURS[static_cast<size_t>(PC_COLOUR_OF_ANSI[i % 8] + i / 8 * 8)];
 }
@@ -44,8 +38,8 @@ int brightness(uint32_t rgb) {
 int nearest_ansi(uint32_t rgb, const std::function<bool(int)>& allowed) {
     int best = -1;
     for (int i = 0; i < 16; ++i)
-        if (allowed(i) &&
-            (best < 0 || distance(rgb, ansi_colour(i)) < distance(rgb, ansi_colour(best))))
+        if (allowed(i) && (best < 0 || pc::squared_distance(rgb, ansi_colour(i)) <
+                                           pc::squared_distance(rgb, ansi_colour(best))))
             best = i;
     return best;
 }
@@ -69,7 +63,7 @@ std::string colour_parameters(uint32_t rgb, ColourDepth depth, bool background) 
                                                         CUBE_LEVELS[cg] << 8 | CUBE_LEVELS[cb]);
             const int grey_step = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
             const auto grey_level = static_cast<uint32_t>(8 + 10 * grey_step);
-            if (distance(rgb, grey_level * 0x010101u) < distance(rgb, cube))
+            if (pc::squared_distance(rgb, grey_level * 0x010101u) < pc::squared_distance(rgb, cube))
                 index = 232 + grey_step;
             return std::string(background ? "48;5;" : "38;5;") + std::to_string(index);
         }

@@ -12,8 +12,6 @@ namespace desktop {
 
 constexpr uint32_t BLACK = 0x000000;
 
-// The squared distance between two 0xRRGGBB colours.
-int distance(uint32_t a, uint32_t b);
 // One of a terminal's 16 colours, by ANSI number, as the PC's text modes
 // show them.
 uint32_t ansi_colour(int i);

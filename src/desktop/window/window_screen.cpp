@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "terminal.h"
 #include "terminal_keyboard.h"
 #include "text_screen.h"
+#include "wayland_buffers.h"
 #include "window_keys.h"
 #include "x11_server.h"
 
@@ -43,6 +45,8 @@ class WindowScreen final : public Screen {
     explicit WindowScreen(const Settings& settings) : settings_(settings) {}
     ~WindowScreen() override {
         if (shadow_) SDL_FreeSurface(shadow_);
+        // Its buffers go before the surface they are attached to.
+        wayland_.reset();
         if (window_) SDL_DestroyWindow(window_);
     }
     WindowScreen(const WindowScreen&) = delete;
@@ -70,6 +74,10 @@ class WindowScreen final : public Screen {
     // changed; all of it after forget_shown().
     void present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
     void forget_shown();
+    // SDL tells a lost Wayland connection as the close button: told in one
+    // line and status 1 instead, as a lost X server is, through exit() so
+    // that what atexit restores (the terminal) is restored.
+    void end_if_compositor_lost() const;
     void toggle_fullscreen();
     // Where no window manager carries out fullscreen: the window itself
     // takes the whole display, and gives it back.
@@ -79,15 +87,18 @@ class WindowScreen final : public Screen {
     Settings settings_;
     SDL_Window* window_ = nullptr;
     // The picture is drawn here at the window's size, then copied to the
-    // window's own surface where it changed.
+    // window's own surface (or, on Wayland, its buffer) where it changed.
     SDL_Surface* shadow_ = nullptr;
+    // On Wayland, where SDL has no window surface: buffers of our own.
+    std::unique_ptr<WaylandBuffers> wayland_;
     PictureScaler scaler_;
     PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
     std::vector<SDL_Rect> rects_;
     double display_hz_ = 0;
     bool closed_ = false;
-    // The window system's connection, where SDL gives it (X11), so that one
-    // poll() waits on it, the terminal and the signals at once; -1 elsewhere.
+    // The window system's connection, where SDL gives it (X11, Wayland), so
+    // that one poll() waits on it, the terminal and the signals at once; -1
+    // elsewhere.
     int window_system_fd_ = -1;
     // The X server, where SDL runs on one; null elsewhere.
     ::Display* x_display_ = nullptr;
@@ -110,17 +121,30 @@ bool WindowScreen::open(std::string& error) {
     if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("starfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                base_width * zoom, base_height * zoom, flags);
-    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+    if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, 160, 100);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    const bool known = SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE;
+    if (known && info.subsystem == SDL_SYSWM_WAYLAND) {
+        wayland_ = std::make_unique<WaylandBuffers>();
+        if (!wayland_->open(info.info.wl.display, info.info.wl.surface, error)) return false;
+        window_system_fd_ = wayland_->connection_fd();
+    } else if (SDL_GetWindowSurface(window_) == nullptr) {
+        // SDL gives no reason when its driver has no framebuffer and the
+        // texture that stands in for one is turned off, as run_in_window
+        // does.
+        error = *SDL_GetError() != '\0' ? SDL_GetError() : "SDL's driver has no window framebuffer";
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 100);
+    if (known && info.subsystem == SDL_SYSWM_X11) {
         x_display_ = info.info.x11.display;
         window_system_fd_ = ConnectionNumber(x_display_);
         report_a_lost_server_in_one_line();
+        report_a_destroyed_window_in_one_line(info.info.x11.window);
     }
     if (settings_.fullscreen && x_display_ != nullptr &&
         !window_manager_does_fullscreen(x_display_)) {
@@ -142,25 +166,50 @@ bool WindowScreen::open(std::string& error) {
     return true;
 }
 
+void WindowScreen::end_if_compositor_lost() const {
+    if (!wayland_ || !wayland_->connection_lost()) return;
+    std::fprintf(stderr, "starfield: the connection to the Wayland compositor was lost\n");
+    std::exit(1);
+}
+
 void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
 }
 
 void WindowScreen::present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette) {
-    // The window's surface has the window's size in pixels, HiDPI included.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) return;
-    if (shadow_ == nullptr || shadow_->w != surface->w || shadow_->h != surface->h) {
+    // The window's size in pixels, HiDPI included: its surface's, or on
+    // Wayland what its buffers must be.
+    SDL_Surface* surface = nullptr;
+    int width = 0, height = 0;
+    if (wayland_) {
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+    } else {
+        surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) return;
+        width = surface->w;
+        height = surface->h;
+    }
+    if (width <= 0 || height <= 0) return;
+    if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
         forget_shown();
-        shadow_ =
-            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (shadow_ == nullptr) return;
-        scaler.resize(surface->w, surface->h, settings_.square_pixels);
+        scaler.resize(width, height, settings_.square_pixels);
     }
     const std::vector<Rect>& drawn =
         scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
     if (drawn.empty()) return;
+    if (wayland_) {
+        std::string error;
+        if (!wayland_->show(static_cast<const uint32_t*>(shadow_->pixels), width, height,
+                            shadow_->pitch / 4, drawn, error)) {
+            end_if_compositor_lost();
+            std::fprintf(stderr, "starfield: the window cannot be shown: %s\n", error.c_str());
+            std::exit(1);
+        }
+        return;
+    }
     rects_.clear();
     for (const Rect& r : drawn) {
         SDL_Rect rect{r.x, r.y, r.width, r.height};
@@ -213,6 +262,7 @@ bool WindowScreen::take_input(pc::Machine& m) {
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
             case SDL_QUIT:
+                end_if_compositor_lost();
                 // The close button ends the run as a key would, but leaves
                 // nothing for the shell to read.
                 m.press_key(pc::ENTER_KEYSTROKE);
@@ -270,6 +320,7 @@ void WindowScreen::program_ended(const pc::Machine& m) {
         wait(std::max(0, static_cast<int>((wake_s - now) * 1000) + 1), false);
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) end_if_compositor_lost();
             if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN || is_key_press(event))
                 done = true;
             if (asks_redraw(event)) {
@@ -310,13 +361,17 @@ int run_in_window(const Settings& settings) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own pixels (shared memory with the X server) rather than
     // a texture behind them: only the rectangles that changed are sent, and
-    // nothing is drawn twice.
+    // nothing is drawn twice. On Wayland, where SDL 2 has only the texture,
+    // the window's buffers are our own (WaylandBuffers).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const std::string drivers = video_drivers_named(std::getenv);
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::string why = SDL_GetError();
         if (!drivers.empty()) {
+            // SDL's reason names the drivers it tried ("wayland not
+            // available"); where they were to connect is ours to say.
+            const std::string sdl_reason = why;
             why = "no window system answers";
             const char* joint = " at ";
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -325,6 +380,7 @@ int run_in_window(const Settings& settings) {
                 why += joint + std::string(name) + "=" + value;
                 joint = " or ";
             }
+            if (!sdl_reason.empty()) why += " (SDL: " + sdl_reason + ")";
         }
         std::fprintf(stderr, "starfield: cannot open a display: %s\n", why.c_str());
         return 1;
@@ -339,7 +395,9 @@ int run_in_window(const Settings& settings) {
             terminal::enter_run_mode();
             status = run_machine(screen, settings);
         } else {
-            std::fprintf(stderr, "starfield: cannot open a window: %s\n", error.c_str());
+            const char* driver = SDL_GetCurrentVideoDriver();
+            std::fprintf(stderr, "starfield: cannot open a window on %s: %s\n",
+                         driver != nullptr ? driver : "SDL's video driver", error.c_str());
         }
     }
     SDL_Quit();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace desktop {
@@ -44,8 +45,30 @@ int report_lost_server(::Display*) {
     return 0;
 }
 
+// The window whose end is told, and the handler that had the other errors.
+unsigned long watched_window = 0;
+XErrorHandler earlier_handler = nullptr;
+
+// Xlib reports errors after the request that caused them, in whatever call
+// reads the reply; the handler may make no requests of its own.
+int report_destroyed_window(::Display* display, XErrorEvent* error) {
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (gone && error->resourceid == watched_window) {
+        std::fprintf(stderr, "starfield: the window went away\n");
+        std::fflush(stderr);
+        std::exit(1);
+    }
+    return earlier_handler != nullptr ? earlier_handler(display, error) : 0;
+}
+
 }  // namespace
 
 void report_a_lost_server_in_one_line() { XSetIOErrorHandler(report_lost_server); }
+
+void report_a_destroyed_window_in_one_line(unsigned long window) {
+    watched_window = window;
+    const XErrorHandler earlier = XSetErrorHandler(report_destroyed_window);
+    if (earlier != report_destroyed_window) earlier_handler = earlier;
+}
 
 }  // namespace desktop

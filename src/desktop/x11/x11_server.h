@@ -17,4 +17,13 @@ bool window_manager_does_fullscreen(::Display* display);
 // through exit(), so that what atexit restores (the terminal) is restored.
 void report_a_lost_server_in_one_line();
 
+// Called by the window once it is made: from then on an X error about
+// `window` that says it is no more (destroyed by another client, as by
+// `xdotool windowclose`, rather than closed by its button) is told in one
+// line of ours instead of Xlib's report of the failed request, and the
+// process ends with status 1 through exit(), as Xlib's own handler ends it,
+// so that what atexit restores (the terminal) is restored. Other errors go
+// on to the handler set before (SDL's, then Xlib's).
+void report_a_destroyed_window_in_one_line(unsigned long window);
+
 }  // namespace desktop

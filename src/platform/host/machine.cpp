@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform.h"
-#include "program.h"
+#include "step_frame.h"
 #include "vga_palette.h"
 
 namespace pc {
@@ -23,7 +23,7 @@ Machine the_machine;
 
 void Machine::reset() { *this = Machine{}; }
 
-uint8_t Machine::run_to_exit(void (*stage)()) {
+std::optional<uint8_t> Machine::run_to_exit(const std::function<void()>& stage) {
     exit_code.reset();
     std::jmp_buf target;
     exit_target_ = &target;
@@ -31,7 +31,7 @@ uint8_t Machine::run_to_exit(void (*stage)()) {
     // leaving them by longjmp is safe.
     if (setjmp(target) == 0) stage();
     exit_target_ = nullptr;
-    return *exit_code;
+    return exit_code;
 }
 
 void Machine::terminate(uint8_t code) {
@@ -40,21 +40,28 @@ void Machine::terminate(uint8_t code) {
 }
 
 std::optional<uint8_t> run_demo(Machine& m, const FrameEnd& frame_end) {
-    start_up();
-    begin_animation();
-    do {
-        draw_frame();
-        ++m.frames_drawn;
-        if (!frame_end(m)) return std::nullopt;
-    } while (!key_waiting());
-    return m.run_to_exit(shut_down);
+    // The exit leaves from inside step_frame, never from frame_end.
+    return m.run_to_exit([&m, &frame_end] {
+        // Locals, which the calls below cannot change, rather than the
+        // captures: the frame loop keeps them in registers. The first step
+        // ahead of the loop lets the compiler drop step_frame's test for
+        // the start from the loop's steps.
+        Machine& machine = m;
+        const FrameEnd& end = frame_end;
+        ProgramSteps steps;
+        step_frame(steps);
+        for (;;) {
+            ++machine.frames_drawn;
+            if (!end(machine)) return;
+            step_frame(steps);
+        }
+    });
 }
 
 int Machine::text_columns() const { return vga::text_columns(mode); }
 
 void Machine::clear_text(int from_row, int to_row, uint8_t attribute) {
-    for (int r = from_row; r < to_row; ++r)
-        for (Cell& cell : text[r]) cell = Cell{' ', attribute};
+    text_buffer::clear(text, from_row, to_row, attribute);
 }
 
 void Machine::set_mode(uint8_t mode_number) {
@@ -79,19 +86,8 @@ Cell Machine::cell_at_cursor() const { return text[cursor_row][cursor_column]; }
 
 void Machine::write_text(char character, uint8_t attribute) {
     if (on_text_output) on_text_output(character);
-    if (character == '\r') {
-        cursor_column = 0;
-        return;
-    }
-    if (character != '\n') {
-        text[cursor_row][cursor_column] = Cell{character, attribute};
-        if (++cursor_column < text_columns()) return;
-        cursor_column = 0;
-    }
-    if (++cursor_row < text_rows) return;
-    cursor_row = text_rows - 1;
-    std::memmove(&text[0], &text[1], sizeof text[0] * static_cast<size_t>(text_rows - 1));
-    clear_text(text_rows - 1, text_rows, attribute);
+    text_buffer::write(text, text_rows, text_columns(), cursor_row, cursor_column, character,
+                       attribute);
 }
 
 std::string Machine::text_row(int row) const {

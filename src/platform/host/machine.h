@@ -3,11 +3,12 @@
 // clock and the process's end. Plain state: tests set it up and inspect it,
 // front ends present it. There is one machine, as there is one PC.
 //
-// How a run ends: run_demo() steps the demo's stages itself and stops between
-// frames when asked, by returning. Only the program's own exit, which cannot
-// return on a PC, leaves the shut-down by longjmp; so the code that the
-// shut-down reaches (the demo's, and the on_text_output, on_mode_set and
-// on_keyboard_flush hooks) keeps no object with a destructor.
+// How a run ends: run_demo() steps the program (step_frame.h) and stops
+// between frames when asked, by returning. Only the program's own exit,
+// which cannot return on a PC, leaves the shut-down by longjmp; so the code
+// that the shut-down reaches (the demo's, and the on_text_output,
+// on_mode_set and on_keyboard_flush hooks) keeps no object with a
+// destructor.
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "text_buffer.h"
 #include "time_of_day.h"
 #include "vga.h"
 
@@ -28,17 +30,11 @@ constexpr int TEXT_ROWS_8X8 = vga::TEXT_ROWS_8X8;
 constexpr int MAX_TEXT_COLUMNS = vga::TEXT_COLUMNS;
 constexpr uint8_t DEFAULT_TEXT_ATTRIBUTE = vga::DEFAULT_TEXT_ATTRIBUTE;
 
-// The BIOS ring buffer holds 16 words, one always free.
-constexpr size_t KEYBOARD_BUFFER_CAPACITY = 15;
-// What the keyboard BIOS stores after Ctrl-Break.
-constexpr uint16_t CTRL_BREAK_KEYSTROKE = 0x0000;
+constexpr size_t KEYBOARD_BUFFER_CAPACITY = vga::KEYBOARD_BUFFER_CAPACITY;
+constexpr uint16_t CTRL_BREAK_KEYSTROKE = vga::CTRL_BREAK_KEYSTROKE;
 constexpr uint16_t ENTER_KEYSTROKE = vga::ENTER_KEYSTROKE;
 
-struct Cell {
-    char character = ' ';
-    uint8_t attribute = DEFAULT_TEXT_ATTRIBUTE;
-    bool operator==(const Cell&) const = default;
-};
+using Cell = text_buffer::Cell;
 
 struct DacColor {
     uint8_t red = 0, green = 0, blue = 0;
@@ -101,10 +97,10 @@ struct Machine {
     // home, empty buffer, default palette, real clock, no hooks, no log.
     void reset();
 
-    // Runs `stage`, which ends in the program's exit, and returns the exit
-    // status. Tests and front ends keep running after it: the program's exit
-    // only ends this call.
-    uint8_t run_to_exit(void (*stage)());
+    // Runs `stage` until it returns (nothing) or the program exits in it
+    // (the exit status). Tests and front ends keep running after it: the
+    // program's exit only ends this call.
+    std::optional<uint8_t> run_to_exit(const std::function<void()>& stage);
     // The program's end (DOS service 4Ch). Only while run_to_exit() is
     // active.
     [[noreturn]] void terminate(uint8_t code);
@@ -150,8 +146,8 @@ struct Machine {
 // keys. False stops the run there.
 using FrameEnd = std::function<bool(Machine&)>;
 
-// Runs the demo on `m` in the program's own order: start-up, frames until a
-// key waits (frame_end after each), shut-down. Returns the program's exit
+// Runs the demo on `m` in the program's own order (step_frame): start-up,
+// frames until a key waits (frame_end after each), shut-down. Returns the program's exit
 // status, or nothing when frame_end stopped the run.
 std::optional<uint8_t> run_demo(Machine& m, const FrameEnd& frame_end);
 

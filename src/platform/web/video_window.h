@@ -1,5 +1,5 @@
-// The mode-13h window of the page's machine: plain WebAssembly memory that
-// the page reads to draw its canvas.
+// The mode-13h window of the page's machine: plain memory of the program,
+// which paints it as RGBA for the page's canvas (services.cpp).
 #pragma once
 
 #include <stdint.h>

@@ -1,0 +1,62 @@
+// The window's pixels on a Wayland compositor, where SDL 2 has no window
+// framebuffer of its own: shared-memory buffers that we attach to the
+// surface of SDL's window, damaged only where the picture changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer_copies.h"
+#include "picture_layout.h"
+
+struct wl_display;
+struct wl_surface;
+
+namespace desktop {
+
+class WaylandBuffers {
+  public:
+    WaylandBuffers();
+    ~WaylandBuffers();
+    WaylandBuffers(const WaylandBuffers&) = delete;
+    WaylandBuffers& operator=(const WaylandBuffers&) = delete;
+
+    // Takes `surface` of `display` (both SDL's, and outliving this) as the
+    // one to show the pixels on; false, with the reason in `error`, when
+    // the compositor offers no shared-memory buffers.
+    bool open(wl_display* display, wl_surface* surface, std::string& error);
+
+    // The compositor's connection, to wait on with poll().
+    int connection_fd() const;
+
+    // Whether the compositor's connection has failed (the compositor
+    // ended, or took a request as an error).
+    bool connection_lost() const;
+
+    // Shows `pixels` (width x height, `pitch` pixels a row, 0xXXRRGGBB), of
+    // which only the rectangles `changed` differ from what was last shown;
+    // all of it when the size is new. False, with the reason in `error`,
+    // when no buffer could be made (out of memory or file descriptors) or
+    // the connection failed (see connection_lost()).
+    bool show(const uint32_t* pixels, int width, int height, int pitch,
+              const std::vector<Rect>& changed, std::string& error);
+
+  private:
+    struct Buffer;
+    struct Globals;
+    // A buffer the compositor does not hold, made if need be; its index.
+    bool free_buffer(int width, int height, size_t& index, std::string& error);
+    void drop_buffers();
+
+    wl_display* display_ = nullptr;
+    wl_surface* surface_ = nullptr;
+    std::unique_ptr<Globals> globals_;
+    // In the order of copies_'s buffers.
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+    BufferCopies copies_;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace desktop
