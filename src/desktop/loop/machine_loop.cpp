@@ -30,18 +30,19 @@ enum class Next { sleep, next_frame, stop };
 
 // A frame's end, paced: the frame is shown when the display is due (and at
 // once when the screen asks), then the loop sleeps until the machine's next
-// frame is due, taking the screen's input; `look` runs after every wake-up
-// and decides. True to go on with the next frame, false to stop the run.
-template <typename Look>
+// frame is due, taking the screen's input; `decide_next` runs after every
+// wake-up and gives what the loop does next. True to go on with the next
+// frame, false to stop the run.
+template <typename DecideNext>
 bool end_frame(Screen& screen, FrameScheduler& scheduler, pc::Machine& machine,
-               const bool& watch_terminal, Look look) {
+               const bool& watch_terminal, DecideNext decide_next) {
     const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
     bool show = decision.show;
     for (;;) {
         if (screen.take_input(machine)) show = true;
         if (show) screen.show(machine);
         show = false;
-        const Next next = look(machine);
+        const Next next = decide_next();
         if (next != Next::sleep) return next == Next::next_frame;
         // Speeds are at least MIN_FRAMES_PER_SECOND, so this fits an int.
         const double left_s = decision.resume_at - now_s();
@@ -51,65 +52,69 @@ bool end_frame(Screen& screen, FrameScheduler& scheduler, pc::Machine& machine,
     }
 }
 
+// The machine's callbacks and frame ends below ignore the machine they are
+// handed: it is the one machine, pc::machine(), that they already hold.
+
 int run_machine(Screen& screen, const Settings& settings) {
-    pc::Machine& m = pc::machine();
-    m.reset();
-    m.on_mode_set = [&screen](const pc::Machine& machine) { screen.mode_set(machine); };
-    m.on_text_output = [](char ch) { terminal::write(&ch, 1); };
-    m.on_keyboard_flush = [] { terminal::keyboard::discard_input(); };
+    pc::Machine& machine = pc::machine();
+    machine.reset();
+    machine.on_mode_set = [&screen, &machine](const pc::Machine&) { screen.mode_set(machine); };
+    machine.on_text_output = [](char ch) { terminal::write(&ch, 1); };
+    machine.on_keyboard_flush = [] { terminal::keyboard::discard_input(); };
 
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool watch_terminal = true;
+    const auto decide_next = [&machine, &watch_terminal] {
+        if (signals::terminating_signal()) return Next::stop;
+        if (signals::take_interrupt()) machine.press_ctrl_break();
+        // A byte typed in the terminal is one keystroke. It stays unread
+        // until the end, when the shell gets it, as DOS leaves the key for
+        // the next program.
+        if (watch_terminal && terminal::keyboard::input_waiting())
+            watch_terminal = !machine.press_key(pc::ENTER_KEYSTROKE);
+        return machine.key_available() ? Next::next_frame : Next::sleep;
+    };
     const double start_s = now_s();
-    const std::optional<uint8_t> status = pc::run_demo(m, [&](pc::Machine& machine) {
-        return end_frame(screen, scheduler, machine, watch_terminal, [&](pc::Machine& mm) {
-            if (signals::terminating_signal()) return Next::stop;
-            if (signals::take_interrupt()) mm.press_ctrl_break();
-            // A byte typed in the terminal is one keystroke. It stays unread
-            // until the end, when the shell gets it, as DOS leaves the key
-            // for the next program.
-            if (watch_terminal && terminal::keyboard::input_waiting())
-                watch_terminal = !mm.press_key(pc::ENTER_KEYSTROKE);
-            return mm.key_available() ? Next::next_frame : Next::sleep;
-        });
+    const std::optional<uint8_t> status = pc::run_demo(machine, [&](pc::Machine&) {
+        return end_frame(screen, scheduler, machine, watch_terminal, decide_next);
     });
     terminal::leave_graphics_screen();
     terminal::keyboard::leave_typed_keys();
     terminal::restore();
-    m.on_mode_set = nullptr;
-    m.on_text_output = nullptr;
-    m.on_keyboard_flush = nullptr;
+    machine.on_mode_set = nullptr;
+    machine.on_text_output = nullptr;
+    machine.on_keyboard_flush = nullptr;
 
-    if (status) screen.program_ended(m);
+    if (status) screen.program_ended(machine);
     if (settings.report_frame_rate) {
         const double seconds = now_s() - start_s;
-        std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n", m.frames_drawn,
-                     seconds, m.frames_drawn / seconds);
+        std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n",
+                     machine.frames_drawn, seconds, machine.frames_drawn / seconds);
     }
     return status ? *status : 128 + signals::terminating_signal();
 }
 
 int run_saver(Screen& screen, const Settings& settings) {
-    pc::Machine& m = pc::machine();
+    pc::Machine& machine = pc::machine();
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool interrupted = false;
     constexpr bool WATCH_TERMINAL = false;  // the saver's keys are its own
-    const auto frame_end = [&](pc::Machine& machine) {
-        return end_frame(screen, scheduler, machine, WATCH_TERMINAL,
-                         [&](pc::Machine& mm) {
-                             // Keys the screen typed end nothing: the saver ends the run.
-                             mm.flush_keyboard();
-                             if (signals::terminating_signal() || screen.gone()) return Next::stop;
-                             interrupted = signals::take_interrupt();
-                             return interrupted ? Next::stop : Next::sleep;
-                         }) &&
+    const auto decide_next = [&machine, &screen, &interrupted] {
+        // Keys the screen typed end nothing: the saver ends the run.
+        machine.flush_keyboard();
+        if (signals::terminating_signal() || screen.gone()) return Next::stop;
+        interrupted = signals::take_interrupt();
+        return interrupted ? Next::stop : Next::sleep;
+    };
+    const auto frame_end = [&](pc::Machine&) {
+        return end_frame(screen, scheduler, machine, WATCH_TERMINAL, decide_next) &&
                machine.frames_drawn < SAVER_FRAMES_PER_RUN;
     };
     for (;;) {
-        m.reset();
-        m.on_mode_set = [&screen](const pc::Machine& machine) { screen.mode_set(machine); };
-        pc::run_demo(m, frame_end);
-        m.on_mode_set = nullptr;
+        machine.reset();
+        machine.on_mode_set = [&screen, &machine](const pc::Machine&) { screen.mode_set(machine); };
+        pc::run_demo(machine, frame_end);
+        machine.on_mode_set = nullptr;
         if (signals::terminating_signal()) return 128 + signals::terminating_signal();
         if (interrupted) return 128 + SIGINT;
         if (screen.gone()) return 1;
