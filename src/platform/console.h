@@ -12,20 +12,23 @@ extern uint8_t console_attribute;
 // and LF move it as a terminal does.
 void console_write(const char* text);
 
-// Each target's "console_services.h" defines, inline so that the console's
-// start-up stays as small as one target's own code would be:
-//   uint8_t console_video_mode();
-//     the display's mode number now, without the keep-contents bit;
-//   bool console_more_than_25_rows();
-//     whether the text screen has more than 25 rows (8 x 8 set loaded);
-//   uint8_t console_attribute_at_cursor();
-//     the attribute of the character at the cursor;
-//   void console_load_8x8_font();
-//     loads the 8 x 8 character set into a text mode;
-//   void console_hook_ctrl_break();
-//     points Ctrl-Break (interrupt 1Bh, and whatever else would end the
-//     program on it) at the target's handler, which only sets break_flag,
-//     noting what console_end gives back.
+// The console's start-up services. Each target's "console_services.h"
+// defines the inline ones, inline so that the console's start-up stays as
+// small as one target's own code would be; these declarations are the one
+// signature that every target's definition is checked against.
+
+// The display's mode number now, without the keep-contents bit.
+inline uint8_t console_video_mode();
+// Whether the text screen has more than 25 rows (8 x 8 set loaded).
+inline bool console_more_than_25_rows();
+// The attribute of the character at the cursor.
+inline uint8_t console_attribute_at_cursor();
+// Loads the 8 x 8 character set into a text mode.
+inline void console_load_8x8_font();
+// Points Ctrl-Break (interrupt 1Bh, and whatever else would end the program
+// on it) at the target's handler, which only sets break_flag, noting what
+// console_end gives back.
+void console_hook_ctrl_break();
 
 // Empties the keyboard buffer.
 void console_flush_keyboard();

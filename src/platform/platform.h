@@ -13,14 +13,15 @@
 #include "time_of_day.h"
 #include "vga.h"
 
-// Each target's "video_window.h" defines, inline so that the star pass stays
-// cheap, these three accessors of the 64 KiB mode-13h window:
-//   uint8_t window_read(uint16_t offset);
-//   void window_write(uint16_t offset, uint8_t value);
-//   void copy_to_window(uint16_t offset, const uint8_t* source, uint16_t count);
-// Offsets 0..63,999 are the visible 320 x 200 frame, row by row. What is
-// stored shows at once: there is no second buffer. copy_to_window's run must
-// not pass offset 65,535.
+// The accessors of the 64 KiB mode-13h window. Each target's
+// "video_window.h" defines them, inline so that the star pass stays cheap;
+// these declarations are the one signature every definition is checked
+// against. Offsets 0..63,999 are the visible 320 x 200 frame, row by row.
+// What is stored shows at once: there is no second buffer. copy_to_window's
+// run must not pass offset 65,535.
+inline uint8_t window_read(uint16_t offset);
+inline void window_write(uint16_t offset, uint8_t value);
+inline void copy_to_window(uint16_t offset, const uint8_t* source, uint16_t count);
 #include "video_window.h"
 
 // Bytes of the visible 320 x 200 frame at the start of the window.

@@ -1,6 +1,7 @@
 // The console's start-up services on the emulated PC (see console.h).
 #pragma once
 
+#include "console.h"
 #include "machine.h"
 
 inline uint8_t console_video_mode() { return pc::machine().mode; }
@@ -10,5 +11,3 @@ inline bool console_more_than_25_rows() { return pc::machine().text_rows > vga::
 inline uint8_t console_attribute_at_cursor() { return pc::machine().cell_at_cursor().attribute; }
 
 inline void console_load_8x8_font() { pc::machine().load_8x8_font(); }
-
-void console_hook_ctrl_break();

@@ -125,7 +125,7 @@ struct Machine {
     // interrupt 1Bh, store a zero keystroke. The one way a front end raises
     // it (the desktop for Ctrl-C in the terminal and Ctrl+Pause in the window,
     // the capture tool for --break). From there the program's 1Bh handler
-    // (services.cpp) sets the break flag, and the console (console.cpp) takes
+    // (host_services.cpp) sets the break flag, and the console (console.cpp) takes
     // the break exit at its next line or at the exit.
     void press_ctrl_break();
     bool key_available() const { return !keyboard.empty(); }

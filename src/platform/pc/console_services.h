@@ -1,6 +1,7 @@
 // The console's start-up services through the video BIOS (see console.h).
 #pragma once
 
+#include "console.h"
 #include "pc_services.h"
 #include "vga.h"
 
@@ -19,5 +20,3 @@ inline uint8_t console_attribute_at_cursor() {
 }
 
 inline void console_load_8x8_font() { pc::bios_load_8x8_font(); }
-
-void console_hook_ctrl_break();

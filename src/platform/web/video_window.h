@@ -1,5 +1,5 @@
 // The mode-13h window of the page's machine: plain memory of the program,
-// which paints it as RGBA for the page's canvas (services.cpp).
+// which paints it as RGBA for the page's canvas (web_services.cpp).
 #pragma once
 
 #include <stdint.h>

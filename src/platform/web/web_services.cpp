@@ -23,9 +23,13 @@ __attribute__((import_module("page"), import_name("time_of_day"))) uint32_t page
 namespace web {
 
 uint8_t video_memory[vga::WINDOW_BYTES];
+// Whether Ctrl-Break reaches the program's handler (interrupt 1Bh hooked):
+// from init_console until the program's exit gives the vector back.
 bool ctrl_break_hooked = false;
 
 }  // namespace web
+
+void console_hook_ctrl_break() { web::ctrl_break_hooked = true; }
 
 namespace {
 
