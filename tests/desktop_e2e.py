@@ -8,7 +8,6 @@ import fcntl
 import os
 import pty
 import re
-import select
 import signal
 import struct
 import subprocess
@@ -19,7 +18,7 @@ import threading
 import time
 import unittest
 
-from waiting import DEADLINE_S, process_state, signal_pending, wait_for
+from waiting import DEADLINE_S, process_state, read_until_quiet, signal_pending, wait_for
 from x11_screen import Xvfb, level8, pixel, screenshot, xdotool
 
 STARFIELD = X11_CLOSE_WINDOW = None
@@ -113,14 +112,7 @@ class Run:
         return status
 
     def drain(self):
-        while select.select([self.master], [], [], 0.2)[0]:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            self.output += chunk
+        self.output += read_until_quiet(self.master)
 
     def type(self, data):
         os.write(self.master, data)

@@ -1,5 +1,7 @@
 """Waiting in the end-to-end tests: for what a test needs to see, not for a
 fixed time, so that a loaded machine only makes them slower, never wrong."""
+import os
+import select
 import time
 
 # Long enough for a run under the sanitizers on a busy machine; a test that
@@ -47,3 +49,18 @@ def signal_pending(pid, signal_number):
     except (FileNotFoundError, ProcessLookupError):
         pass
     return False
+
+
+def read_until_quiet(fd, quiet_s=0.2):
+    """What `fd` (a pseudo-terminal's master, say) gives until it has been
+    quiet for quiet_s seconds, or has ended or failed."""
+    data = b""
+    while select.select([fd], [], [], quiet_s)[0]:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data

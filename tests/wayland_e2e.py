@@ -11,7 +11,6 @@ import json
 import os
 import pty
 import re
-import select
 import shutil
 import struct
 import subprocess
@@ -23,7 +22,7 @@ import unittest
 
 from desktop_e2e import (CLEAR, CREDIT, MIN_STARS, bar_shown, close_to, fit_picture, stars,
                          text_screen_shown)
-from waiting import DEADLINE_S, wait_for
+from waiting import DEADLINE_S, read_until_quiet, wait_for
 from x11_screen import pixel
 
 STARFIELD = None
@@ -193,14 +192,8 @@ class Run:
         return status
 
     def drain(self):
-        while self.master is not None and select.select([self.master], [], [], 0.2)[0]:
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            self.output += chunk
+        if self.master is not None:
+            self.output += read_until_quiet(self.master)
 
     def close(self):
         if self.proc.poll() is None:
