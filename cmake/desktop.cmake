@@ -1,0 +1,67 @@
+# starfield: the desktop program. SDL stays in src/desktop/window/, Xlib in
+# src/desktop/x11/ (and the screensaver's), libwayland-client in src/desktop/wayland/.
+
+# The window's text screen in the system's VGA console font
+# (STARFIELD_CONSOLE_FONT), turned into a header at build time.
+add_executable(console_font tools/console_font.cpp)
+target_link_libraries(console_font PRIVATE ZLIB::ZLIB)
+target_include_directories(console_font PRIVATE src/desktop/window)
+set(GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
+add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED_DIR}
+  COMMAND console_font ${STARFIELD_CONSOLE_FONT} ${GENERATED_DIR}/vga_font.h
+  DEPENDS console_font ${STARFIELD_CONSOLE_FONT} ${CMAKE_SOURCE_DIR}/src/desktop/window/font_shape.h
+  COMMENT "Font: the VGA font for the window's text screen"
+  VERBATIM)
+add_library(starfield_desktop STATIC
+  ${GENERATED_DIR}/vga_font.h
+  src/desktop/window/text_screen.cpp
+  src/desktop/window/picture_scaler.cpp
+  src/desktop/wayland/buffer_copies.cpp
+  src/desktop/loop/settings.cpp
+  src/desktop/loop/frame_scheduler.cpp
+  src/desktop/loop/signals.cpp
+  src/desktop/loop/command_line.cpp
+  src/desktop/loop/machine_loop.cpp
+  src/desktop/terminal/terminal.cpp
+  src/desktop/terminal/terminal_input.cpp
+  src/desktop/terminal/terminal_capabilities.cpp
+  src/desktop/terminal/terminal_keyboard.cpp
+  src/desktop/terminal/terminal_colours.cpp
+  src/desktop/terminal/painter.cpp
+  src/desktop/terminal/symbol_painter.cpp
+  src/desktop/terminal/kitty_painter.cpp
+  src/desktop/terminal/sixel_encoder.cpp
+  src/desktop/terminal/sixel_painter.cpp
+  src/desktop/terminal/terminal_screen.cpp)
+target_include_directories(starfield_desktop PUBLIC src/desktop/loop src/desktop/terminal
+  src/desktop/window src/desktop/wayland src/platform src/front_end PRIVATE ${GENERATED_DIR})
+target_link_libraries(starfield_desktop PUBLIC starfield_front_end)
+target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
+# Xlib: whether a window manager runs to carry out fullscreen, and a lost
+# X server in one line, for the window and the screensaver alike, as a
+# window destroyed under the program is.
+add_executable(starfield src/desktop/main.cpp src/desktop/window/window_screen.cpp
+  src/desktop/window/window_keys.cpp src/desktop/x11/x11_server.cpp
+  src/desktop/wayland/wayland_buffers.cpp)
+target_include_directories(starfield PRIVATE src/desktop/x11)
+target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11
+  PkgConfig::WAYLAND_CLIENT)
+target_compile_options(starfield PRIVATE ${STARFIELD_WARNINGS})
+# --version answers with the project's version, as starfield-capture does.
+target_compile_definitions(starfield PRIVATE STARFIELD_VERSION="${PROJECT_VERSION}")
+# Debian puts games in /usr/games.
+install(TARGETS starfield RUNTIME DESTINATION games)
+
+# The screensaver: starfield as a hack of XScreenSaver, drawing with Xlib
+# into the window the saver gives it.
+target_sources(starfield_desktop PRIVATE src/desktop/saver/saver_target.cpp)
+target_include_directories(starfield_desktop PUBLIC src/desktop/saver)
+target_sources(starfield PRIVATE src/desktop/saver/saver_screen.cpp)
+# Where Debian's XScreenSaver finds its hacks and their settings, as its own
+# hack packages install them; the hack is the program itself.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/saver)
+file(CREATE_LINK ../../games/starfield ${CMAKE_CURRENT_BINARY_DIR}/saver/starfield SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/saver/starfield
+  DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(FILES packaging/starfield.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)

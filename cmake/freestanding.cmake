@@ -1,0 +1,97 @@
+# The demo's own logic and the platform's portable half (random numbers, the
+# console's line writer and break exit), written once and compiled for every
+# target. They must stay freestanding: no library beyond <stdint.h>- and
+# <stddef.h>-level headers, no exceptions, no RTTI, no heap.
+set(PORTABLE_SOURCES
+  src/demo/program.cpp
+  src/demo/star_field.cpp
+  src/demo/star_motion.cpp
+  src/demo/palette.cpp
+  src/demo/logo.cpp
+  src/platform/random.cpp
+  src/platform/console.cpp)
+# The portable half of the machines that hold their own text screen and
+# step the program a frame at a time, the emulated PC and the page: the
+# text screen's cursor and scrolling, beside step_frame.h's order of the
+# program. Freestanding as well; a PC has both in its BIOS and run_program.
+set(STEPPED_MACHINE_SOURCES src/platform/text_buffer.cpp)
+# What the host compiles them with, to hold them to the same.
+set(DEMO_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti)
+
+# freestanding_flags(VAR FLAGS...): sets VAR to FLAGS for compile_freestanding
+# and notes the CMake file that set them (VAR_FILE), on which the objects
+# compiled with them depend.
+function(freestanding_flags var)
+  set(${var} ${ARGN} PARENT_SCOPE)
+  # In a function, the file that called it.
+  set(${var}_FILE ${CMAKE_CURRENT_LIST_FILE} PARENT_SCOPE)
+endfunction()
+
+# compile_freestanding(OUT LABEL OBJECT_DIR COMPILER FLAGS_VAR SOURCES...):
+# compiles SOURCES (paths in the source tree) for a target other than the
+# host (DOS, the bare PC, wasm32) with COMPILER and the flags in FLAGS_VAR,
+# and puts the objects' paths in OUT, in the order of SOURCES, which is the
+# order the linker lays them out in. Each object is named by its source's
+# path (src/platform/dos/dos_start.S gives
+# OBJECT_DIR/src/platform/dos/dos_start.S.o), so that sources of the same
+# name in different folders never share an object.
+# The compiler writes each object's header dependencies to a depfile, which
+# every generator (Makefiles and Ninja alike) follows.
+function(compile_freestanding out label object_dir compiler flags_var)
+  # Flags set without freestanding_flags are taken to be set in the file
+  # that calls this.
+  set(flags_file ${CMAKE_CURRENT_LIST_FILE})
+  if(DEFINED ${flags_var}_FILE)
+    set(flags_file ${${flags_var}_FILE})
+  endif()
+  set(objects)
+  foreach(source IN LISTS ARGN)
+    set(object ${object_dir}/${source}.o)
+    get_filename_component(directory ${object} DIRECTORY)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+      COMMAND ${compiler} ${${flags_var}}
+              -I${CMAKE_SOURCE_DIR}/src/demo -I${CMAKE_SOURCE_DIR}/src/platform
+              -MD -MF ${object}.d
+              -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
+      # A change to the file that holds the flags rebuilds.
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${flags_file}
+      DEPFILE ${object}.d
+      COMMENT "${label}: compiling ${source}"
+      VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  set(${out} ${objects} PARENT_SCOPE)
+endfunction()
+
+# add_dos_program(NAME FLAGS_VAR SOURCES...): NAME.COM in the build tree,
+# compiled with the flags in FLAGS_VAR (16-bit code, see cmake/dos.cmake)
+# and linked as a flat .COM; the target NAME builds it.
+function(add_dos_program name flags_var)
+  set(linker_script ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
+  compile_freestanding(objects DOS ${CMAKE_CURRENT_BINARY_DIR}/dos/${name}
+                       ${CMAKE_CXX_COMPILER} ${flags_var} ${ARGN})
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM
+    COMMAND ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
+            -o ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM ${objects}
+    DEPENDS ${objects} ${linker_script}
+    COMMENT "DOS: linking ${name}.COM"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM)
+endfunction()
+
+# add_disk_image(NAME FLAGS_VAR SOURCES...): NAME.img in the build tree, the
+# whole 1.44 MB image written by the linker (disk.ld); the target
+# NAME_image builds it.
+function(add_disk_image name flags_var)
+  set(linker_script ${CMAKE_SOURCE_DIR}/src/platform/bare/disk.ld)
+  compile_freestanding(objects BARE ${CMAKE_CURRENT_BINARY_DIR}/bare/${name}
+                       ${CMAKE_CXX_COMPILER} ${flags_var} ${ARGN})
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.img
+    COMMAND ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
+            -o ${CMAKE_CURRENT_BINARY_DIR}/${name}.img ${objects}
+    DEPENDS ${objects} ${linker_script}
+    COMMENT "Bare PC: linking ${name}.img"
+    VERBATIM)
+  add_custom_target(${name}_image ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.img)
+endfunction()

@@ -1,0 +1,144 @@
+# The test suite: the GoogleTest suites, and the end-to-end tests that drive
+# the programs the other areas build (in a window, a terminal, DOSBox, QEMU,
+# Chromium), each added only where its targets are.
+if(STARFIELD_TESTS)
+  enable_testing()
+  include(GoogleTest)
+  add_executable(starfield_tests
+    tests/random_tests.cpp
+    tests/star_field_tests.cpp
+    tests/star_motion_tests.cpp
+    tests/palette_tests.cpp
+    tests/logo_tests.cpp
+    tests/program_tests.cpp
+    tests/capture_tests.cpp
+    tests/settings_tests.cpp
+    tests/command_line_tests.cpp
+    tests/terminal_capabilities_tests.cpp
+    tests/frame_scheduler_tests.cpp
+    tests/picture_layout_tests.cpp
+    tests/picture_scaler_tests.cpp
+    tests/text_screen_tests.cpp
+    tests/dac_colour_tests.cpp
+    tests/terminal_picture_tests.cpp
+    tests/sixel_encoder_tests.cpp
+    tests/terminal_input_tests.cpp
+    tests/machine_loop_tests.cpp
+    tests/frame_tracker_tests.cpp
+    tests/time_of_day_tests.cpp
+    tests/frame_count_tests.cpp
+    tests/painter_tests.cpp
+    tests/keyboard_buffer_tests.cpp
+    tests/buffer_copies_tests.cpp)
+  # libsixel: the decoder, apart from our encoder, that reads the sixel back.
+  target_link_libraries(starfield_tests PRIVATE
+    starfield_capture_outputs starfield_desktop GIF::GIF PkgConfig::SIXEL GTest::gtest_main)
+  target_include_directories(starfield_tests PRIVATE ${GENERATED_DIR})
+  # starfield-capture with its progress line's clock stepped, for the test of that line.
+  add_executable(capture_stepped_clock tests/helpers/capture_stepped_clock.cpp)
+  target_link_libraries(capture_stepped_clock PRIVATE starfield_capture_tool)
+  target_compile_options(capture_stepped_clock PRIVATE ${STARFIELD_WARNINGS})
+  target_compile_definitions(starfield_tests PRIVATE
+    STARFIELD_CAPTURE_PATH="$<TARGET_FILE:starfield-capture>" STARFIELD_VERSION="${PROJECT_VERSION}"
+    STARFIELD_CAPTURE_STEPPED_CLOCK_PATH="$<TARGET_FILE:capture_stepped_clock>")
+  add_dependencies(starfield_tests starfield-capture capture_stepped_clock)
+  target_compile_options(starfield_tests PRIVATE ${STARFIELD_WARNINGS})
+  gtest_discover_tests(starfield_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+
+  add_executable(x11_close_window tests/helpers/x11_close_window.cpp)
+  target_link_libraries(x11_close_window PRIVATE X11::X11)
+  add_test(NAME terminal_end_to_end
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/terminal_e2e.py $<TARGET_FILE:starfield>)
+  set_tests_properties(terminal_end_to_end PROPERTIES
+    TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  add_test(NAME desktop_end_to_end
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/desktop_e2e.py
+            $<TARGET_FILE:starfield> $<TARGET_FILE:x11_close_window>)
+  # SDL and Xlib keep allocations until the process ends, by design.
+  set_tests_properties(desktop_end_to_end PROPERTIES
+    TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+  # The window on Wayland with no X server: a headless sway, run (as it
+  # refuses root) with the program by an unprivileged user; skipped, with a
+  # message, where sway, grim or wtype is missing.
+  add_test(NAME wayland_end_to_end
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/wayland_e2e.py $<TARGET_FILE:starfield>)
+  set_tests_properties(wayland_end_to_end PROPERTIES
+    TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+  if(TARGET starfield_web)
+    find_program(NODE node REQUIRED)
+    add_test(NAME web_page_in_chromium
+      COMMAND ${NODE} --test ${CMAKE_SOURCE_DIR}/tests/web/page.test.mjs)
+    set_tests_properties(web_page_in_chromium PROPERTIES TIMEOUT 600 LABELS e2e
+      ENVIRONMENT "WEB_DIR=${CMAKE_CURRENT_BINARY_DIR}/web;CAPTURE=$<TARGET_FILE:starfield-capture>;CMAKE=${CMAKE_COMMAND}")
+  endif()
+
+  if(TARGET STARFLD)
+    add_test(NAME dos_in_dosbox
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/dos_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(dos_in_dosbox PROPERTIES TIMEOUT 600 LABELS e2e)
+    # The benchmark scripts' failures, with stand-ins for the tools they run.
+    add_test(NAME bench_scripts_fail_loudly
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/bench_scripts_test.py
+              ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(bench_scripts_fail_loudly PROPERTIES LABELS e2e)
+  endif()
+
+  if(TARGET STARFLD AND TARGET starfield_image)
+    # The DOS program's start-up and the bare PC's boot sector and start-up,
+    # up to the CPU check, are 8086 code: read from the objects, no emulator.
+    add_test(NAME dos_and_bare_start_up_is_8086_code
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/start_up_8086_test.py
+              ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(dos_and_bare_start_up_is_8086_code PROPERTIES LABELS unit)
+  endif()
+
+  if(TARGET starfield-frames_image)
+    add_test(NAME bare_pc_in_qemu
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/bare_pc_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(bare_pc_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
+
+  # tools/setup's own words, with stand-ins for apt-get and dpkg-query.
+  add_test(NAME setup_says_sizes_as_read
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/setup_test.py)
+  set_tests_properties(setup_says_sizes_as_read PROPERTIES LABELS e2e)
+
+  # The README's video recipe, run shorter, through ffmpeg.
+  add_test(NAME readme_video_recipe
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/video_recipe_test.py
+            ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(readme_video_recipe PROPERTIES LABELS e2e)
+
+  if(NOT STARFIELD_SANITIZE)
+    # The package as tools/package builds it, with a build of its own.
+    add_test(NAME debian_package
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/package_test.py)
+    set_tests_properties(debian_package PROPERTIES TIMEOUT 900 LABELS package)
+  endif()
+
+  if(TARGET STARFLD AND TARGET starfield_web)
+    add_test(NAME ninja_rebuilds_what_a_header_touches
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/build_dependencies_test.py
+              ${CMAKE_SOURCE_DIR})
+    set_tests_properties(ninja_rebuilds_what_a_header_touches PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
+
+  if(STARFIELD_SANITIZE)
+    message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, "
+      "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches "
+      "and debian_package: the DOS programs, the disk images and the page are 16-bit and wasm32 code, which the "
+      "sanitizers cannot instrument, and the package is tested as shipped")
+  endif()
+
+  # The screensaver's (cmake/desktop.cmake).
+  target_sources(starfield_tests PRIVATE tests/saver_tests.cpp)
+  add_executable(x11_plain_window tests/helpers/x11_plain_window.cpp)
+  target_link_libraries(x11_plain_window PRIVATE X11::X11)
+  add_test(NAME saver_end_to_end
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/saver_e2e.py
+            $<TARGET_FILE:starfield> $<TARGET_FILE:x11_plain_window>)
+  set_tests_properties(saver_end_to_end PROPERTIES
+    TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endif()
