@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "painter.h"
+#include "desktop/terminal/painter.h"
 
 namespace {
 

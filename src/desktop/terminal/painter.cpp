@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "picture_layout.h"
+#include "front_end/picture_layout.h"
 
 namespace desktop {
 

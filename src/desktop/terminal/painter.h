@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "settings.h"
+#include "desktop/loop/settings.h"
+#include "platform/host/machine.h"
 
 namespace desktop {
 

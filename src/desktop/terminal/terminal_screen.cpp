@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "machine_loop.h"
+#include "desktop/loop/machine_loop.h"
+#include "desktop/tty/signals.h"
+#include "desktop/tty/terminal.h"
+#include "desktop/tty/terminal_input.h"
+#include "desktop/tty/terminal_keyboard.h"
 #include "painter.h"
-#include "signals.h"
-#include "terminal.h"
 #include "terminal_capabilities.h"
-#include "terminal_input.h"
-#include "terminal_keyboard.h"
 
 namespace desktop {
 

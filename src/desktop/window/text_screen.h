@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "font_shape.h"
-#include "machine.h"
-#include "picture_layout.h"
-#include "rgb.h"
+#include "front_end/picture_layout.h"
+#include "front_end/rgb.h"
+#include "platform/host/machine.h"
 
 namespace desktop {
 
