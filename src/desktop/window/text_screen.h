@@ -2,7 +2,7 @@
 // be it (started from a desktop menu): 80 x 25 cells of the 8 x 16 VGA font
 // from the system's console fonts, in the text modes' colours. It is drawn
 // as palette indices, so that the window enlarges it through the same
-// PictureScaler as the graphics.
+// PictureScaler (front_end/picture_scaler.h) as the graphics.
 #pragma once
 
 #include <array>
