@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cell_output.h"
-#include "painter.h"
+#include "desktop/terminal/cell_output.h"
+#include "desktop/terminal/painter.h"
 #include "steady_field.h"
 
 namespace {

@@ -16,17 +16,16 @@ add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
 add_library(starfield_desktop STATIC
   ${GENERATED_DIR}/vga_font.h
   src/desktop/window/text_screen.cpp
-  src/desktop/window/picture_scaler.cpp
   src/desktop/wayland/buffer_copies.cpp
+  src/desktop/tty/terminal.cpp
+  src/desktop/tty/terminal_input.cpp
+  src/desktop/tty/terminal_keyboard.cpp
+  src/desktop/tty/signals.cpp
   src/desktop/loop/settings.cpp
   src/desktop/loop/frame_scheduler.cpp
-  src/desktop/loop/signals.cpp
   src/desktop/loop/command_line.cpp
   src/desktop/loop/machine_loop.cpp
-  src/desktop/terminal/terminal.cpp
-  src/desktop/terminal/terminal_input.cpp
   src/desktop/terminal/terminal_capabilities.cpp
-  src/desktop/terminal/terminal_keyboard.cpp
   src/desktop/terminal/terminal_colours.cpp
   src/desktop/terminal/painter.cpp
   src/desktop/terminal/symbol_painter.cpp
@@ -34,8 +33,9 @@ add_library(starfield_desktop STATIC
   src/desktop/terminal/sixel_encoder.cpp
   src/desktop/terminal/sixel_painter.cpp
   src/desktop/terminal/terminal_screen.cpp)
-target_include_directories(starfield_desktop PUBLIC src/desktop/loop src/desktop/terminal
-  src/desktop/window src/desktop/wayland src/platform src/front_end PRIVATE ${GENERATED_DIR})
+# Includes across folders are written from src/ ("desktop/tty/terminal.h"),
+# so that one running up a layer shows in review (tests/layers_test.py).
+target_include_directories(starfield_desktop PUBLIC src src/platform src/front_end PRIVATE ${GENERATED_DIR})
 target_link_libraries(starfield_desktop PUBLIC starfield_front_end)
 target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 # Xlib: whether a window manager runs to carry out fullscreen, and a lost
@@ -44,7 +44,6 @@ target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 add_executable(starfield src/desktop/main.cpp src/desktop/window/window_screen.cpp
   src/desktop/window/window_keys.cpp src/desktop/x11/x11_server.cpp
   src/desktop/wayland/wayland_buffers.cpp)
-target_include_directories(starfield PRIVATE src/desktop/x11)
 target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11
   PkgConfig::WAYLAND_CLIENT)
 target_compile_options(starfield PRIVATE ${STARFIELD_WARNINGS})
@@ -56,7 +55,6 @@ install(TARGETS starfield RUNTIME DESTINATION games)
 # The screensaver: starfield as a hack of XScreenSaver, drawing with Xlib
 # into the window the saver gives it.
 target_sources(starfield_desktop PRIVATE src/desktop/saver/saver_target.cpp)
-target_include_directories(starfield_desktop PUBLIC src/desktop/saver)
 target_sources(starfield PRIVATE src/desktop/saver/saver_screen.cpp)
 # Where Debian's XScreenSaver finds its hacks and their settings, as its own
 # hack packages install them; the hack is the program itself.

@@ -47,6 +47,10 @@ if(STARFIELD_TESTS)
 
   add_executable(x11_close_window tests/helpers/x11_close_window.cpp)
   target_link_libraries(x11_close_window PRIVATE X11::X11)
+  # The desktop's folders as layers: no include runs up one (tests/layers_test.py).
+  add_test(NAME desktop_layers
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layers_test.py ${CMAKE_SOURCE_DIR})
+  set_tests_properties(desktop_layers PROPERTIES LABELS unit)
   add_test(NAME terminal_end_to_end
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/terminal_e2e.py $<TARGET_FILE:starfield>)
   set_tests_properties(terminal_end_to_end PROPERTIES

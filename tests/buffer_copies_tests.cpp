@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "buffer_copies.h"
+#include "desktop/wayland/buffer_copies.h"
 
 namespace desktop {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "desktop/loop/command_line.h"
 
 TEST(CommandLine, OnlyHelpAndVersionAreAskedForTheRestIgnored) {
     using desktop::Request;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame_scheduler.h"
+#include "desktop/loop/frame_scheduler.h"
 
 // One second of a machine at 70.086 frames/s on displays of several rates,
 // drawing each frame in `draw_s`: frames follow the machine's clock, not the

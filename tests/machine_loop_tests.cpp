@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "machine_loop.h"
-#include "signals.h"
+#include "desktop/loop/machine_loop.h"
+#include "desktop/tty/signals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "painter.h"
+#include "desktop/terminal/painter.h"
 
 namespace {
 
@@ -16,10 +16,10 @@ class BrokenPainter final : public desktop::Painter {
 };
 
 TEST(Painter, OneThatCannotStartGivesWayToTheSymbolsAndSaysSo) {
-    desktop::Settings settings;
-    settings.terminal_graphics = desktop::TerminalGraphics::sixel;
+    desktop::PainterCapabilities capabilities;
+    capabilities.graphics = desktop::TerminalGraphics::sixel;
     std::string note = "left over";
-    auto painter = desktop::ready_or_symbols(std::make_unique<BrokenPainter>(), settings, note);
+    auto painter = desktop::ready_or_symbols(std::make_unique<BrokenPainter>(), capabilities, note);
     ASSERT_TRUE(painter);
     EXPECT_TRUE(painter->ready());
     EXPECT_NE(note.find("sixel"), std::string::npos) << note;
@@ -36,9 +36,9 @@ TEST(Painter, OneThatCannotStartGivesWayToTheSymbolsAndSaysSo) {
     // A painter that starts is kept, and nothing is said.
     for (const auto graphics : {desktop::TerminalGraphics::kitty, desktop::TerminalGraphics::sixel,
                                 desktop::TerminalGraphics::symbols}) {
-        settings.terminal_graphics = graphics;
+        capabilities.graphics = graphics;
         note = "left over";
-        EXPECT_TRUE(desktop::make_painter(settings, note)->ready());
+        EXPECT_TRUE(desktop::make_painter(capabilities, note)->ready());
         EXPECT_EQ(note, "");
     }
 }

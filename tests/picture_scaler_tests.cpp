@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "front_end/picture_scaler.h"
 #include "picture_layout.h"
-#include "picture_scaler.h"
 
 using desktop::Rect;
 
@@ -34,7 +34,7 @@ constexpr desktop::Size GRAPHICS{320, 200};
 TEST(PictureScaler, WholeMultiplesAreNearestNeighbour) {
     const auto window = checkerboard();
     const auto palette = grey_palette();
-    desktop::PictureScaler scaler;
+    front_end::PictureScaler scaler;
     scaler.resize(640, 480, false);  // 4:3 at 640 x 480: 2 x 2.4
     std::vector<uint32_t> out(640 * 480);
     scaler.draw(window.data(), palette.data(), out.data(), 640);
@@ -73,7 +73,7 @@ TEST(PictureScaler, TextScreenSizedPictures) {
     std::vector<uint32_t> palette(16, 0xFF000000u);
     palette[WHITE] = 0xFFFFFFFFu;
     const auto board = checkerboard(text, 0, WHITE);
-    desktop::PictureScaler scaler(text, 16);
+    front_end::PictureScaler scaler(text, 16);
     scaler.resize(1280, 800, true);
     std::vector<uint32_t> out(1280 * 800);
     scaler.draw(board.data(), palette.data(), out.data(), 1280);
@@ -99,7 +99,7 @@ TEST(PictureScaler, TextScreenSizedPictures) {
         // Black, then one white line at a time: what is drawn for each
         // line is where it shows.
         std::vector<uint8_t> picture(static_cast<size_t>(c.source.width * c.source.height));
-        desktop::PictureScaler shrinking(c.source, 16);
+        front_end::PictureScaler shrinking(c.source, 16);
         shrinking.resize(c.width, c.height, c.square);
         std::vector<uint32_t> shown(static_cast<size_t>(c.width * c.height));
         shrinking.draw(picture.data(), palette.data(), shown.data(), c.width);
@@ -132,7 +132,7 @@ TEST(PictureScaler, TextScreenSizedPictures) {
 TEST(PictureScaler, LetterboxBarsAreBlack) {
     const auto window = std::vector<uint8_t>(320 * 200, 255);
     const auto palette = grey_palette();
-    desktop::PictureScaler scaler;
+    front_end::PictureScaler scaler;
     scaler.resize(1200, 600, false);
     std::vector<uint32_t> out(1200 * 600, 0x12345678);
     const auto& drawn = scaler.draw(window.data(), palette.data(), out.data(), 1200);
@@ -178,7 +178,7 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
         palette.resize(static_cast<size_t>(c.colours));
         const auto colour = [&c](uint32_t v) { return static_cast<uint8_t>(v % c.colours); };
         std::vector<uint8_t> window = checkerboard(c.source, colour(10), colour(200));
-        desktop::PictureScaler incremental(c.source, c.colours);
+        front_end::PictureScaler incremental(c.source, c.colours);
         incremental.resize(c.width, c.height, c.square);
         std::vector<uint32_t> kept(static_cast<size_t>(c.width * c.height));
         incremental.draw(window.data(), palette.data(), kept.data(), c.width);
@@ -198,7 +198,7 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
             const bool all = drawn.size() == 1 && drawn[0] == (Rect{0, 0, c.width, c.height});
             EXPECT_EQ(all, frame == 10) << "frame " << frame;
 
-            desktop::PictureScaler fresh(c.source, c.colours);
+            front_end::PictureScaler fresh(c.source, c.colours);
             fresh.resize(c.width, c.height, c.square);
             std::vector<uint32_t> full(kept.size());
             fresh.draw(window.data(), palette.data(), full.data(), c.width);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "machine_loop.h"
-#include "saver_target.h"
-#include "signals.h"
+#include "desktop/loop/machine_loop.h"
+#include "desktop/saver/saver_target.h"
+#include "desktop/tty/signals.h"
 
 namespace {
 

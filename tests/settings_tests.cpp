@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
+#include "desktop/loop/settings.h"
 #include "helpers/settings_from.h"
-#include "settings.h"
 
 TEST(Settings, ReadsTheEnvironment) {
     struct Case {

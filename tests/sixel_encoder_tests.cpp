@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "colour_distance.h"
+#include "desktop/terminal/painter.h"
+#include "desktop/terminal/sixel_encoder.h"
 #include "helpers/picture_frames.h"
-#include "painter.h"
 #include "sixel_decoder.h"
-#include "sixel_encoder.h"
 
 using desktop::SixelEncoder;
 using desktop::SixelScale;

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
+#include "desktop/loop/settings.h"
+#include "desktop/terminal/terminal_capabilities.h"
 #include "helpers/settings_from.h"
-#include "settings.h"
-#include "terminal_capabilities.h"
 
 // From the environment and what the terminal would answer to what is drawn:
 // the terminal is asked only where its answers may change the picture, and

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_input.h"
+#include "desktop/tty/terminal_input.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/terminal/painter.h"
 #include "helpers/picture_frames.h"
-#include "painter.h"
 #include "palette.h"
 #include "rgb.h"
 #include "sixel_decoder.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "desktop/window/text_screen.h"
 #include "machine.h"
-#include "text_screen.h"
 #include "vga_font.h"
 
 TEST(TextScreen, CellsInTheFontAndTheirColoursWithTheCursorBlinking) {

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "command_line.h"
-#include "saver_screen.h"
-#include "saver_target.h"
-#include "settings.h"
-#include "signals.h"
-#include "terminal_screen.h"
-#include "window_screen.h"
+#include "desktop/loop/command_line.h"
+#include "desktop/loop/settings.h"
+#include "desktop/saver/saver_screen.h"
+#include "desktop/saver/saver_target.h"
+#include "desktop/terminal/terminal_screen.h"
+#include "desktop/tty/signals.h"
+#include "desktop/window/window_screen.h"
 
 namespace {
 

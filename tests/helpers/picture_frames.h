@@ -9,10 +9,10 @@
 #include <set>
 #include <vector>
 
-#include "cell_output.h"
+#include "desktop/terminal/cell_output.h"
+#include "desktop/terminal/sixel_encoder.h"
 #include "machine.h"
 #include "program.h"
-#include "sixel_encoder.h"
 
 namespace picture_test {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "settings.h"
+#include "desktop/loop/settings.h"
 
 // The settings that an environment of `variables` gives; `error` as
 // read_settings() sets it.

@@ -4,10 +4,10 @@
 #include <csignal>
 #include <cstdio>
 
+#include "desktop/tty/signals.h"
+#include "desktop/tty/terminal.h"
+#include "desktop/tty/terminal_keyboard.h"
 #include "frame_scheduler.h"
-#include "signals.h"
-#include "terminal.h"
-#include "terminal_keyboard.h"
 
 namespace desktop {
 

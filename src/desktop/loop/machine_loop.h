@@ -5,7 +5,7 @@
 // as the PC's text screen and a second keyboard.
 #pragma once
 
-#include "machine.h"
+#include "platform/host/machine.h"
 #include "settings.h"
 
 namespace desktop {

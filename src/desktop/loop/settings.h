@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "vga.h"
+#include "platform/vga.h"
 
 namespace desktop {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "machine_loop.h"
-#include "picture_scaler.h"
-#include "rgb.h"
-#include "signals.h"
-#include "terminal_keyboard.h"
-#include "x11_server.h"
+#include "desktop/loop/machine_loop.h"
+#include "desktop/tty/signals.h"
+#include "desktop/tty/terminal_keyboard.h"
+#include "desktop/x11/x11_server.h"
+#include "front_end/picture_scaler.h"
+#include "front_end/rgb.h"
 
 namespace desktop {
 
@@ -73,7 +73,7 @@ class SaverScreen final : public Screen {
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> pixels_;
     XImage* image_ = nullptr;
-    PictureScaler scaler_;
+    front_end::PictureScaler scaler_;
 };
 
 bool SaverScreen::open(Window window, const std::string& name, std::string& error) {

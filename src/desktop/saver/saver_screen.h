@@ -2,8 +2,8 @@
 // draws into a window that is not its own.
 #pragma once
 
+#include "desktop/loop/settings.h"
 #include "saver_target.h"
-#include "settings.h"
 
 namespace desktop {
 

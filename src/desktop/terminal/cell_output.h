@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "machine.h"
-#include "rgb.h"
+#include "front_end/rgb.h"
+#include "platform/host/machine.h"
 
 namespace desktop {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "cell_output.h"
-#include "frame_tracker.h"
+#include "front_end/frame_tracker.h"
+#include "front_end/png_image.h"
 #include "painter.h"
-#include "png_image.h"
 
 namespace desktop {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "picture_layout.h"
+#include "front_end/picture_layout.h"
 
 namespace desktop {
 
@@ -57,29 +57,29 @@ SixelFit fit_sixel(const CellGrid& grid) {
     return fit;
 }
 
-std::unique_ptr<Painter> make_painter(const Settings& settings, std::string& note) {
-    switch (settings.terminal_graphics) {
+std::unique_ptr<Painter> make_painter(const PainterCapabilities& capabilities, std::string& note) {
+    switch (capabilities.graphics) {
         case TerminalGraphics::kitty:
-            return ready_or_symbols(make_kitty_painter(), settings, note);
+            return ready_or_symbols(make_kitty_painter(), capabilities, note);
         case TerminalGraphics::sixel:
-            return ready_or_symbols(make_sixel_painter(), settings, note);
+            return ready_or_symbols(make_sixel_painter(), capabilities, note);
         case TerminalGraphics::symbols:
             break;
     }
-    return ready_or_symbols(nullptr, settings, note);
+    return ready_or_symbols(nullptr, capabilities, note);
 }
 
-std::unique_ptr<Painter> ready_or_symbols(std::unique_ptr<Painter> chosen, const Settings& settings,
+std::unique_ptr<Painter> ready_or_symbols(std::unique_ptr<Painter> chosen,
+                                          const PainterCapabilities& capabilities,
                                           std::string& note) {
     note.clear();
     if (chosen && chosen->ready()) return chosen;
     if (chosen) {
-        const char* name =
-            settings.terminal_graphics == TerminalGraphics::kitty ? "kitty" : "sixel";
+        const char* name = capabilities.graphics == TerminalGraphics::kitty ? "kitty" : "sixel";
         note = std::string("the ") + name +
                " picture could not start, so the terminal showed the demo as symbols";
     }
-    return make_symbol_painter(settings.colour_depth, settings.glyphs);
+    return make_symbol_painter(capabilities.colour_depth, capabilities.glyphs);
 }
 
 }  // namespace desktop

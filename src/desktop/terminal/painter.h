@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "settings.h"
+#include "desktop/loop/settings.h"
+#include "platform/host/machine.h"
 
 namespace desktop {
 
@@ -83,12 +83,22 @@ std::unique_ptr<Painter> make_kitty_painter();
 // frame shown before.
 std::unique_ptr<Painter> make_sixel_painter();
 
-// The painter the settings ask for; where it cannot start, the symbols, with
-// the reason in `note` (else `note` is left empty).
-std::unique_ptr<Painter> make_painter(const Settings& settings, std::string& note);
-// `chosen`, or the symbols of `settings` where it is not ready, with the
-// reason in `note`.
-std::unique_ptr<Painter> ready_or_symbols(std::unique_ptr<Painter> chosen, const Settings& settings,
+// All a painter is chosen and drawn by: the terminal's capabilities as
+// decided at start-up (terminal_capabilities.h), and the glyphs the locale
+// lets it write.
+struct PainterCapabilities {
+    TerminalGraphics graphics = TerminalGraphics::symbols;
+    ColourDepth colour_depth = ColourDepth::ansi_16;
+    Glyphs glyphs = Glyphs::quadrants;
+};
+
+// The painter `capabilities` ask for; where it cannot start, the symbols,
+// with the reason in `note` (else `note` is left empty).
+std::unique_ptr<Painter> make_painter(const PainterCapabilities& capabilities, std::string& note);
+// `chosen`, or the symbols of `capabilities` where it is not ready, with
+// the reason in `note`.
+std::unique_ptr<Painter> ready_or_symbols(std::unique_ptr<Painter> chosen,
+                                          const PainterCapabilities& capabilities,
                                           std::string& note);
 
 }  // namespace desktop

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "cell_output.h"
-#include "colour_distance.h"
+#include "front_end/colour_distance.h"
 
 namespace desktop {
 

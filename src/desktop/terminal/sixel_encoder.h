@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "platform/host/machine.h"
 
 namespace desktop {
 

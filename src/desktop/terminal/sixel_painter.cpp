@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cell_output.h"
-#include "frame_tracker.h"
+#include "front_end/frame_tracker.h"
 #include "painter.h"
 #include "sixel_encoder.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cell_output.h"
-#include "colour_distance.h"
-#include "frame_tracker.h"
+#include "front_end/colour_distance.h"
+#include "front_end/frame_tracker.h"
 #include "painter.h"
 #include "terminal_colours.h"
 

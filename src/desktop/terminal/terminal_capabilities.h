@@ -3,8 +3,8 @@
 // terminal is touched here.
 #pragma once
 
-#include "settings.h"
-#include "terminal_input.h"
+#include "desktop/loop/settings.h"
+#include "desktop/tty/terminal_input.h"
 
 namespace desktop {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "colour_distance.h"
-#include "rgb.h"
+#include "front_end/colour_distance.h"
+#include "front_end/rgb.h"
 
 namespace desktop {
 

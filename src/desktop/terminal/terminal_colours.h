@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "settings.h"
+#include "desktop/loop/settings.h"
 
 namespace desktop {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "machine_loop.h"
+#include "desktop/loop/machine_loop.h"
+#include "desktop/tty/signals.h"
+#include "desktop/tty/terminal.h"
+#include "desktop/tty/terminal_input.h"
+#include "desktop/tty/terminal_keyboard.h"
 #include "painter.h"
-#include "signals.h"
-#include "terminal.h"
 #include "terminal_capabilities.h"
-#include "terminal_input.h"
-#include "terminal_keyboard.h"
 
 namespace desktop {
 
@@ -109,9 +109,9 @@ Glyphs glyphs_for_locale(Glyphs glyphs) {
 
 }  // namespace
 
-int run_in_terminal(const Settings& given_settings) {
+int run_in_terminal(const Settings& settings) {
     signals::install();
-    if (given_settings.square_pixels) {
+    if (settings.square_pixels) {
         std::fprintf(stderr,
                      "starfield: STARFIELD_ASPECT=square works in a window only; the terminal "
                      "shows the picture at 4:3\n");
@@ -131,16 +131,15 @@ int run_in_terminal(const Settings& given_settings) {
         return 1;
     }
     terminal::enter_run_mode();
-    Settings settings = given_settings;
     const terminal::TerminalAnswers answers = worth_asking_terminal(settings)
                                                   ? terminal::keyboard::ask_terminal(QUESTIONS_MS)
                                                   : terminal::TerminalAnswers{};
     const TerminalCapabilities capabilities = decide_capabilities(settings, answers);
-    settings.colour_depth = capabilities.colour_depth;
-    settings.terminal_graphics = capabilities.graphics;
-    settings.glyphs = glyphs_for_locale(settings.glyphs);
+    const PainterCapabilities painter_capabilities{capabilities.graphics, capabilities.colour_depth,
+                                                   glyphs_for_locale(settings.glyphs)};
     std::string painter_note;
-    TerminalScreen screen(make_painter(settings, painter_note), capabilities.synchronized_output);
+    TerminalScreen screen(make_painter(painter_capabilities, painter_note),
+                          capabilities.synchronized_output);
     const int status = run_machine(screen, settings);
     if (!painter_note.empty()) std::fprintf(stderr, "starfield: %s\n", painter_note.c_str());
     return status;

@@ -2,7 +2,7 @@
 // terminal's alternate screen, the text mode in its normal one.
 #pragma once
 
-#include "settings.h"
+#include "desktop/loop/settings.h"
 
 namespace desktop {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture_layout.h"
+#include "front_end/picture_layout.h"
 
 namespace desktop {
 

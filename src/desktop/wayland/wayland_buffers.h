@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "buffer_copies.h"
-#include "picture_layout.h"
+#include "front_end/picture_layout.h"
 
 struct wl_display;
 struct wl_surface;

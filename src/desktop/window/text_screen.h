@@ -2,16 +2,16 @@
 // be it (started from a desktop menu): 80 x 25 cells of the 8 x 16 VGA font
 // from the system's console fonts, in the text modes' colours. It is drawn
 // as palette indices, so that the window enlarges it through the same
-// PictureScaler as the graphics.
+// PictureScaler (front_end/picture_scaler.h) as the graphics.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "font_shape.h"
-#include "machine.h"
-#include "picture_layout.h"
-#include "rgb.h"
+#include "front_end/picture_layout.h"
+#include "front_end/rgb.h"
+#include "platform/host/machine.h"
 
 namespace desktop {
 

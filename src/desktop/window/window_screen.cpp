@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "machine_loop.h"
-#include "picture_scaler.h"
-#include "rgb.h"
-#include "signals.h"
-#include "terminal.h"
-#include "terminal_keyboard.h"
+#include "desktop/loop/machine_loop.h"
+#include "desktop/tty/signals.h"
+#include "desktop/tty/terminal.h"
+#include "desktop/tty/terminal_keyboard.h"
+#include "desktop/wayland/wayland_buffers.h"
+#include "desktop/x11/x11_server.h"
+#include "front_end/picture_scaler.h"
+#include "front_end/rgb.h"
 #include "text_screen.h"
-#include "wayland_buffers.h"
 #include "window_keys.h"
-#include "x11_server.h"
 
 namespace desktop {
 
@@ -72,7 +72,7 @@ class WindowScreen final : public Screen {
   private:
     // Draws `picture` through `scaler` at the window's size and shows what
     // changed; all of it after forget_shown().
-    void present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
+    void present(front_end::PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
     void forget_shown();
     // SDL tells a lost Wayland connection as the close button: told in one
     // line and status 1 instead, as a lost X server is, through exit() so
@@ -91,8 +91,8 @@ class WindowScreen final : public Screen {
     SDL_Surface* shadow_ = nullptr;
     // On Wayland, where SDL has no window surface: buffers of our own.
     std::unique_ptr<WaylandBuffers> wayland_;
-    PictureScaler scaler_;
-    PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
+    front_end::PictureScaler scaler_;
+    front_end::PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
     std::vector<SDL_Rect> rects_;
     double display_hz_ = 0;
     bool closed_ = false;
@@ -177,7 +177,8 @@ void WindowScreen::forget_shown() {
     shadow_ = nullptr;
 }
 
-void WindowScreen::present(PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette) {
+void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* picture,
+                           const uint32_t* palette) {
     // The window's size in pixels, HiDPI included: its surface's, or on
     // Wayland what its buffers must be.
     SDL_Surface* surface = nullptr;

@@ -2,7 +2,7 @@
 // was started from, if any, as its text screen.
 #pragma once
 
-#include "settings.h"
+#include "desktop/loop/settings.h"
 
 namespace desktop {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace desktop {
+namespace front_end {
 
 namespace {
 
@@ -22,7 +22,7 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
 
 }  // namespace
 
-PictureScaler::PictureScaler(Size source, int colours)
+PictureScaler::PictureScaler(desktop::Size source, int colours)
     : source_(source),
       shown_(static_cast<size_t>(source.width) * static_cast<size_t>(source.height)),
       shown_palette_(static_cast<size_t>(colours)) {}
@@ -56,15 +56,15 @@ void PictureScaler::plan_axis(int output, int source, int prescale, std::vector<
 void PictureScaler::resize(int width, int height, bool square_pixels) {
     width_ = width;
     height_ = height;
-    picture_ = fit_picture(width, height, square_pixels);
-    const Prescale prescale = prescale_for(picture_, source_);
+    picture_ = desktop::fit_picture(width, height, square_pixels);
+    const desktop::Prescale prescale = desktop::prescale_for(picture_, source_);
     plan_axis(picture_.width, source_.width, prescale.x, column_taps_, column_spans_);
     plan_axis(picture_.height, source_.height, prescale.y, row_taps_, row_spans_);
     full_ = true;
 }
 
-void PictureScaler::draw_rect(const Rect& r, const uint8_t* picture, const uint32_t* palette,
-                              uint32_t* pixels, int pitch) const {
+void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
+                              const uint32_t* palette, uint32_t* pixels, int pitch) const {
     const int stride = source_.width;
     for (int y = r.y; y < r.y + r.height; ++y) {
         const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
@@ -84,8 +84,9 @@ void PictureScaler::draw_rect(const Rect& r, const uint8_t* picture, const uint3
     }
 }
 
-const std::vector<Rect>& PictureScaler::draw(const uint8_t* picture, const uint32_t* palette,
-                                             uint32_t* pixels, int pitch) {
+const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
+                                                      const uint32_t* palette, uint32_t* pixels,
+                                                      int pitch) {
     drawn_.clear();
     if (picture_.width <= 0 || picture_.height <= 0) return drawn_;
     const size_t palette_bytes = shown_palette_.size() * sizeof(uint32_t);
@@ -126,8 +127,8 @@ const std::vector<Rect>& PictureScaler::draw(const uint8_t* picture, const uint3
                     columns.begin = std::min(columns.begin, span.begin);
                     columns.end = std::max(columns.end, span.end);
                 }
-                const Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
-                             columns.end - columns.begin, rows.end - rows.begin};
+                const desktop::Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
+                                      columns.end - columns.begin, rows.end - rows.begin};
                 if (r.width > 0 && r.height > 0) {
                     draw_rect(r, picture, palette, pixels, pitch);
                     drawn_.push_back(r);
@@ -141,4 +142,4 @@ const std::vector<Rect>& PictureScaler::draw(const uint8_t* picture, const uint3
     return drawn_;
 }
 
-}  // namespace desktop
+}  // namespace front_end

@@ -12,14 +12,14 @@
 
 #include "picture_layout.h"
 
-namespace desktop {
+namespace front_end {
 
 class PictureScaler {
   public:
     // A scaler of `source` pictures whose pixels are indices into a palette
     // of `colours` entries (at most 256); it needs a resize() before the
     // first draw.
-    explicit PictureScaler(Size source = {vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT},
+    explicit PictureScaler(desktop::Size source = {vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT},
                            int colours = 256);
 
     // A new output of width x height pixels; the next draw is a full one.
@@ -30,8 +30,8 @@ class PictureScaler {
     // pixels a row). Returns the rectangles of the output that were drawn:
     // all of it after resize() or a palette change, else those around the
     // source pixels that changed.
-    const std::vector<Rect>& draw(const uint8_t* picture, const uint32_t* palette, uint32_t* pixels,
-                                  int pitch);
+    const std::vector<desktop::Rect>& draw(const uint8_t* picture, const uint32_t* palette,
+                                           uint32_t* pixels, int pitch);
 
   private:
     // Which two source pixels an output pixel blends, and how much of the
@@ -45,18 +45,18 @@ class PictureScaler {
     };
     static void plan_axis(int output, int source, int prescale, std::vector<Tap>& taps,
                           std::vector<Span>& spans);
-    void draw_rect(const Rect& r, const uint8_t* picture, const uint32_t* palette, uint32_t* pixels,
-                   int pitch) const;
+    void draw_rect(const desktop::Rect& r, const uint8_t* picture, const uint32_t* palette,
+                   uint32_t* pixels, int pitch) const;
 
-    Size source_;
+    desktop::Size source_;
     int width_ = 0, height_ = 0;
-    Rect picture_;
+    desktop::Rect picture_;
     std::vector<Tap> column_taps_, row_taps_;
     std::vector<Span> column_spans_, row_spans_;
     std::vector<uint8_t> shown_;
     std::vector<uint32_t> shown_palette_;
     bool full_ = true;
-    std::vector<Rect> drawn_;
+    std::vector<desktop::Rect> drawn_;
 };
 
-}  // namespace desktop
+}  // namespace front_end
