@@ -47,6 +47,14 @@ if(NOT STARFIELD_WINDOWS_ONLY)
     # The screensaver's arguments are plain C++: tested on every host.
     target_sources(starfield_tests PRIVATE tests/windows_saver_arguments_tests.cpp
       src/desktop/windows/saver_arguments.cpp)
+    if(STARFIELD_BUILD_WINDOWS)
+      # Both programs under Wine in Xvfb with openbox, in a prefix of the
+      # run's own; skipped, with a message, where Wine or openbox is missing.
+      add_test(NAME windows_under_wine
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/windows_e2e.py
+                ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(windows_under_wine PROPERTIES TIMEOUT 900 LABELS e2e)
+    endif()
   endif()
   return()
 endif()
@@ -130,4 +138,9 @@ if(STARFIELD_TESTS)
   add_executable(windows_frame_dump tests/helpers/windows_frame_dump.cpp)
   target_link_libraries(windows_frame_dump PRIVATE starfield_host)
   target_compile_options(windows_frame_dump PRIVATE ${STARFIELD_WARNINGS})
+  # Stands in for the Display Settings' preview: a window whose handle
+  # starfield.scr /p is given.
+  add_executable(windows_preview_host tests/helpers/windows_preview_host.cpp)
+  target_compile_options(windows_preview_host PRIVATE ${STARFIELD_WARNINGS})
+  target_compile_definitions(windows_preview_host PRIVATE UNICODE _UNICODE)
 endif()

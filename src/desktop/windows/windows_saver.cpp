@@ -76,6 +76,7 @@ class SaverScreens final : public Screen {
     std::vector<std::unique_ptr<SaverWindow>> windows_;
     FrameTimer timer_;
     POINT cursor_start_{};
+    bool cursor_known_ = false;
     bool cursor_hidden_ = false;
     bool ended_ = false;
 };
@@ -112,7 +113,6 @@ bool SaverScreens::open() {
         GetClientRect(parent_, &client);
         return make_window(client);
     }
-    GetCursorPos(&cursor_start_);
     EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(this));
     if (windows_.empty()) return false;
     ShowCursor(FALSE);
@@ -177,6 +177,13 @@ LRESULT SaverScreens::handle(SaverWindow& w, UINT message, WPARAM wp, LPARAM lp)
             if (!preview) {
                 POINT at{};
                 GetCursorPos(&at);
+                // Where the first report puts it is the start: the cursor's
+                // place read before the windows came may be stale (Wine
+                // learns it from the X server's events).
+                if (!cursor_known_) {
+                    cursor_start_ = at;
+                    cursor_known_ = true;
+                }
                 if (std::abs(at.x - cursor_start_.x) > MOUSE_SLACK_PIXELS ||
                     std::abs(at.y - cursor_start_.y) > MOUSE_SLACK_PIXELS)
                     ended_ = true;
