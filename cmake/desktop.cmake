@@ -13,6 +13,16 @@ add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
   DEPENDS console_font ${STARFIELD_CONSOLE_FONT} ${CMAKE_SOURCE_DIR}/src/desktop/window/font_shape.h
   COMMENT "Font: the VGA font for the window's text screen"
   VERBATIM)
+# The machine loop's portable half, which a host without POSIX links as it
+# is: it reaches the system only through its Screen and Console.
+add_library(starfield_loop STATIC
+  src/desktop/loop/settings.cpp
+  src/desktop/loop/frame_scheduler.cpp
+  src/desktop/loop/command_line.cpp
+  src/desktop/loop/machine_loop.cpp)
+target_include_directories(starfield_loop PUBLIC src)
+target_link_libraries(starfield_loop PUBLIC starfield_host)
+target_compile_options(starfield_loop PRIVATE ${STARFIELD_WARNINGS})
 add_library(starfield_desktop STATIC
   ${GENERATED_DIR}/vga_font.h
   src/desktop/window/text_screen.cpp
@@ -21,10 +31,7 @@ add_library(starfield_desktop STATIC
   src/desktop/tty/terminal_input.cpp
   src/desktop/tty/terminal_keyboard.cpp
   src/desktop/tty/signals.cpp
-  src/desktop/loop/settings.cpp
-  src/desktop/loop/frame_scheduler.cpp
-  src/desktop/loop/command_line.cpp
-  src/desktop/loop/machine_loop.cpp
+  src/desktop/loop/posix_console.cpp
   src/desktop/terminal/terminal_capabilities.cpp
   src/desktop/terminal/terminal_colours.cpp
   src/desktop/terminal/painter.cpp
@@ -36,7 +43,7 @@ add_library(starfield_desktop STATIC
 # Includes across folders are written from src/ ("desktop/tty/terminal.h"),
 # so that one running up a layer shows in review (tests/layers_test.py).
 target_include_directories(starfield_desktop PUBLIC src src/platform src/front_end PRIVATE ${GENERATED_DIR})
-target_link_libraries(starfield_desktop PUBLIC starfield_front_end)
+target_link_libraries(starfield_desktop PUBLIC starfield_loop starfield_front_end)
 target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 # Xlib: whether a window manager runs to carry out fullscreen, and a lost
 # X server in one line, for the window and the screensaver alike, as a

@@ -64,34 +64,36 @@ function(compile_freestanding out label object_dir compiler flags_var)
   set(${out} ${objects} PARENT_SCOPE)
 endfunction()
 
+# link_flat(OUTPUT TARGET LABEL LINKER_SCRIPT FLAGS_VAR SOURCES...): the
+# sources compiled with the flags in FLAGS_VAR into objects beside OUTPUT,
+# linked by LINKER_SCRIPT into the one flat file OUTPUT (in the build tree),
+# which the target TARGET builds.
+function(link_flat output target label linker_script flags_var)
+  get_filename_component(name ${output} NAME_WE)
+  string(TOLOWER ${label} folder)
+  compile_freestanding(objects ${label} ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${name}
+                       ${CMAKE_CXX_COMPILER} ${flags_var} ${ARGN})
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${output}
+    COMMAND ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
+            -o ${CMAKE_CURRENT_BINARY_DIR}/${output} ${objects}
+    DEPENDS ${objects} ${linker_script}
+    COMMENT "${label}: linking ${output}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${output})
+endfunction()
+
 # add_dos_program(NAME FLAGS_VAR SOURCES...): NAME.COM in the build tree,
 # compiled with the flags in FLAGS_VAR (16-bit code, see cmake/dos.cmake)
 # and linked as a flat .COM; the target NAME builds it.
 function(add_dos_program name flags_var)
-  set(linker_script ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld)
-  compile_freestanding(objects DOS ${CMAKE_CURRENT_BINARY_DIR}/dos/${name}
-                       ${CMAKE_CXX_COMPILER} ${flags_var} ${ARGN})
-  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM
-    COMMAND ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
-            -o ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM ${objects}
-    DEPENDS ${objects} ${linker_script}
-    COMMENT "DOS: linking ${name}.COM"
-    VERBATIM)
-  add_custom_target(${name} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.COM)
+  link_flat(${name}.COM ${name} DOS ${CMAKE_SOURCE_DIR}/src/platform/dos/com.ld ${flags_var}
+            ${ARGN})
 endfunction()
 
 # add_disk_image(NAME FLAGS_VAR SOURCES...): NAME.img in the build tree, the
 # whole 1.44 MB image written by the linker (disk.ld); the target
 # NAME_image builds it.
 function(add_disk_image name flags_var)
-  set(linker_script ${CMAKE_SOURCE_DIR}/src/platform/bare/disk.ld)
-  compile_freestanding(objects BARE ${CMAKE_CURRENT_BINARY_DIR}/bare/${name}
-                       ${CMAKE_CXX_COMPILER} ${flags_var} ${ARGN})
-  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.img
-    COMMAND ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
-            -o ${CMAKE_CURRENT_BINARY_DIR}/${name}.img ${objects}
-    DEPENDS ${objects} ${linker_script}
-    COMMENT "Bare PC: linking ${name}.img"
-    VERBATIM)
-  add_custom_target(${name}_image ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${name}.img)
+  link_flat(${name}.img ${name}_image BARE ${CMAKE_SOURCE_DIR}/src/platform/bare/disk.ld
+            ${flags_var} ${ARGN})
 endfunction()

@@ -4,7 +4,9 @@ bottom, the machine loop (loop/) over it, the screens (window/, wayland/,
 x11/, terminal/, saver/, and windows/ for Win32) over that and main.cpp on
 top, with the shared front end and the platform below them all. A file includes only from its own
 layer or one below, and across folders only by its path from src/, so that
-such an include shows in review. Read from the sources' #include lines.
+such an include shows in review. The loop is portable but for its posix_*
+files, which stand between it and the POSIX layer: a host without POSIX
+reuses the rest. Read from the sources' #include lines.
 
 Usage: layers_test.py [SOURCE_DIR] [unittest arguments]
 """
@@ -34,6 +36,17 @@ LAYERS = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+
+# Headers of POSIX or of one system's libraries, which the loop's portable
+# files do without: a header named here, or any under a folder named here.
+SYSTEM_BOUND = ("unistd.h", "poll.h", "signal.h", "termios.h", "fcntl.h", "pthread.h",
+                "langinfo.h", "dlfcn.h", "sys/", "X11/", "SDL", "wayland-", "windows.h")
+
+
+def portable(path):
+    """Whether `path` (from src/) is in the loop's portable half."""
+    return folder_of(path) == "desktop/loop" and not os.path.basename(path).startswith("posix_")
 
 
 def layer_of(folder):
@@ -60,7 +73,15 @@ def faults(src, files):
         here = folder_of(path)
         with open(os.path.join(src, path), encoding="utf-8") as f:
             text = f.read()
+        if portable(path):
+            for name in SYSTEM_INCLUDE.findall(text):
+                if name.startswith(SYSTEM_BOUND):
+                    found.append(f"{path}: <{name}> is bound to one system: the loop's portable "
+                                 "half asks its Console or Screen (or a posix_ file does it)")
         for name in INCLUDE.findall(text):
+            if portable(path) and folder_of(name) == "desktop/tty":
+                found.append(f"{path}: \"{name}\" is the POSIX layer: the loop's portable half "
+                             "asks its Console or Screen (or a posix_ file does it)")
             if "/" not in name:
                 if os.path.exists(os.path.join(src, os.path.dirname(path), name)):
                     continue  # the same folder
@@ -138,6 +159,11 @@ class Layers(unittest.TestCase):
             ({"desktop/window/w.h": '#include "desktop/x11/x.h"\n',
               "desktop/x11/x.h": '#include "desktop/window/w.h"\n'},
              ["folders include each other"]),
+            ({"desktop/loop/b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
+              "desktop/tty/a.h": ""}, ["<poll.h> is bound", "POSIX layer"]),
+            ({"desktop/loop/posix_b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
+              "desktop/loop/c.cpp": '#include <chrono>\n#include <csignal>\n',
+              "desktop/tty/a.h": ""}, []),
             ({"desktop/main.cpp": '#include "desktop/window/w.h"\n#include "b.h"\n',
               "desktop/window/w.h": '#include "desktop/tty/a.h"\n#include "v.h"\n',
               "desktop/window/v.h": "",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
+#include "desktop/loop/posix_console.h"
 #include "desktop/saver/saver_target.h"
 #include "desktop/tty/signals.h"
 
@@ -45,12 +46,15 @@ class SaverFakeScreen final : public desktop::Screen {
         }
         return false;
     }
+    void wait(int, bool) override {}
     bool gone() const override { return run_frames.size() >= runs_to_see; }
 };
 
 TEST(SaverSchedule, StartsAFreshRunBeforeTheIntervalAndIgnoresKeys) {
     SaverFakeScreen screen;
-    EXPECT_EQ(desktop::run_saver(screen, as_fast_as_it_goes()), 1) << "ended by the screen gone";
+    desktop::PosixConsole console;
+    EXPECT_EQ(desktop::run_saver(screen, console, as_fast_as_it_goes()), 1)
+        << "ended by the screen gone";
 
     ASSERT_EQ(screen.run_frames.size(), 3u);
     for (size_t i = 0; i < screen.run_frames.size(); ++i) {
@@ -69,9 +73,10 @@ TEST(SaverSchedule, StartsAFreshRunBeforeTheIntervalAndIgnoresKeys) {
 [[noreturn]] void run_saver_and_report(int signal_number, uint32_t at_frame) {
     desktop::signals::install();
     SaverFakeScreen screen;
+    desktop::PosixConsole console;
     screen.raise_at_frame = at_frame;
     screen.signal_to_raise = signal_number;
-    const int status = desktop::run_saver(screen, as_fast_as_it_goes());
+    const int status = desktop::run_saver(screen, console, as_fast_as_it_goes());
     std::fprintf(stderr, "frames %u, runs %zu\n", pc::machine().frames_drawn,
                  screen.run_frames.size());
     std::fflush(stderr);

@@ -4,9 +4,6 @@
 #include <csignal>
 #include <cstdio>
 
-#include "desktop/tty/signals.h"
-#include "desktop/tty/terminal.h"
-#include "desktop/tty/terminal_keyboard.h"
 #include "frame_scheduler.h"
 
 namespace desktop {
@@ -19,10 +16,6 @@ double now_s() {
 }
 
 }  // namespace
-
-void Screen::wait(int timeout_ms, bool watch_terminal) {
-    terminal::keyboard::wait(watch_terminal, timeout_ms);
-}
 
 // What a loop does between sleeps at a frame's end, with the keys and the
 // signals: go on sleeping, start the next frame now, or stop the run.
@@ -55,22 +48,22 @@ bool end_frame(Screen& screen, FrameScheduler& scheduler, pc::Machine& machine,
 // The machine's callbacks and frame ends below ignore the machine they are
 // handed: it is the one machine, pc::machine(), that they already hold.
 
-int run_machine(Screen& screen, const Settings& settings) {
+int run_machine(Screen& screen, Console& console, const Settings& settings) {
     pc::Machine& machine = pc::machine();
     machine.reset();
     machine.on_mode_set = [&screen, &machine](const pc::Machine&) { screen.mode_set(machine); };
-    machine.on_text_output = [](char ch) { terminal::write(&ch, 1); };
-    machine.on_keyboard_flush = [] { terminal::keyboard::discard_input(); };
+    machine.on_text_output = [&console](char ch) { console.write_text(ch); };
+    machine.on_keyboard_flush = [&console] { console.discard_typed_keys(); };
 
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool watch_terminal = true;
-    const auto decide_next = [&machine, &watch_terminal] {
-        if (signals::terminating_signal()) return Next::stop;
-        if (signals::take_interrupt()) machine.press_ctrl_break();
+    const auto decide_next = [&machine, &console, &watch_terminal] {
+        if (console.stop_status()) return Next::stop;
+        if (console.take_interrupt()) machine.press_ctrl_break();
         // A byte typed in the terminal is one keystroke. It stays unread
         // until the end, when the shell gets it, as DOS leaves the key for
         // the next program.
-        if (watch_terminal && terminal::keyboard::input_waiting())
+        if (watch_terminal && console.typed_key_waiting())
             watch_terminal = !machine.press_key(pc::ENTER_KEYSTROKE);
         return machine.key_available() ? Next::next_frame : Next::sleep;
     };
@@ -78,9 +71,7 @@ int run_machine(Screen& screen, const Settings& settings) {
     const std::optional<uint8_t> status = pc::run_demo(machine, [&](pc::Machine&) {
         return end_frame(screen, scheduler, machine, watch_terminal, decide_next);
     });
-    terminal::leave_graphics_screen();
-    terminal::keyboard::leave_typed_keys();
-    terminal::restore();
+    console.give_back();
     machine.on_mode_set = nullptr;
     machine.on_text_output = nullptr;
     machine.on_keyboard_flush = nullptr;
@@ -91,19 +82,19 @@ int run_machine(Screen& screen, const Settings& settings) {
         std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n",
                      machine.frames_drawn, seconds, machine.frames_drawn / seconds);
     }
-    return status ? *status : 128 + signals::terminating_signal();
+    return status ? *status : console.stop_status();
 }
 
-int run_saver(Screen& screen, const Settings& settings) {
+int run_saver(Screen& screen, Console& console, const Settings& settings) {
     pc::Machine& machine = pc::machine();
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool interrupted = false;
     constexpr bool WATCH_TERMINAL = false;  // the saver's keys are its own
-    const auto decide_next = [&machine, &screen, &interrupted] {
+    const auto decide_next = [&machine, &screen, &console, &interrupted] {
         // Keys the screen typed end nothing: the saver ends the run.
         machine.flush_keyboard();
-        if (signals::terminating_signal() || screen.gone()) return Next::stop;
-        interrupted = signals::take_interrupt();
+        if (console.stop_status() || screen.gone()) return Next::stop;
+        interrupted = console.take_interrupt();
         return interrupted ? Next::stop : Next::sleep;
     };
     const auto frame_end = [&](pc::Machine&) {
@@ -115,7 +106,7 @@ int run_saver(Screen& screen, const Settings& settings) {
         machine.on_mode_set = [&screen, &machine](const pc::Machine&) { screen.mode_set(machine); };
         pc::run_demo(machine, frame_end);
         machine.on_mode_set = nullptr;
-        if (signals::terminating_signal()) return 128 + signals::terminating_signal();
+        if (console.stop_status()) return console.stop_status();
         if (interrupted) return 128 + SIGINT;
         if (screen.gone()) return 1;
     }

@@ -2,8 +2,11 @@
 // emulated PC, paces it, takes its keys and signals, counts its frames, and
 // shows the machine through a screen (the window, the terminal, a
 // screensaver's window), with the controlling terminal, where there is one,
-// as the PC's text screen and a second keyboard.
+// as the PC's text screen and a second keyboard. Portable: what the loop
+// needs of the operating system comes through the Screen and the Console.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/host/machine.h"
 #include "settings.h"
@@ -24,10 +27,10 @@ class Screen {
     // Ctrl-Break, the close button). True when the picture must be shown
     // again at once (resized, uncovered).
     virtual bool take_input(pc::Machine& m) = 0;
-    // Sleeps until the screen's own input arrives, a handled signal does
-    // (signals::wake_fd()), a byte is typed in the terminal (only when
+    // Sleeps until the screen's own input arrives, the console's does (a
+    // handled signal; a byte typed in the terminal, only when
     // `watch_terminal`), or for timeout_ms.
-    virtual void wait(int timeout_ms, bool watch_terminal);
+    virtual void wait(int timeout_ms, bool watch_terminal) = 0;
     // The display's refresh rate in frames per second; 0 when unknown.
     virtual double display_hz() const { return 0; }
     // After the program has ended by itself (not by a signal), the terminal
@@ -38,17 +41,39 @@ class Screen {
     virtual bool gone() const { return false; }
 };
 
+// The world around the machine besides its screen: where the process has
+// them, a controlling terminal (the PC's text output echoed, a second
+// keyboard) and signals asking it to stop. The loop asks at each frame's
+// end, on its one thread. These defaults are a process with neither, as a
+// Windows program started from its desktop is; PosixConsole is the one with
+// both.
+class Console {
+  public:
+    virtual ~Console() = default;
+    // The status a request from outside asked the run to end with (128 +
+    // the signal, as a shell shows it); 0 while none has.
+    virtual int stop_status() { return 0; }
+    // Whether an interrupt (Ctrl-C), the PC's Ctrl-Break, came since the
+    // last call.
+    virtual bool take_interrupt() { return false; }
+    // Whether a byte typed in the terminal waits; it is left unread.
+    virtual bool typed_key_waiting() { return false; }
+    // The PC's text output, a character at a time.
+    virtual void write_text(char) {}
+    // The program flushed its keyboard: bytes typed so far are dropped.
+    virtual void discard_typed_keys() {}
+    // At the end of a run: the terminal given back as it was found, what
+    // was typed and not taken left for the shell.
+    virtual void give_back() {}
+};
+
 // Runs the demo once on the one machine with `screen` as its screen, at
 // settings.frames_per_second, showing frames no faster than the display
-// refreshes. A byte typed in the terminal is a keystroke (left for the next
-// program), Ctrl-C a Ctrl-Break; SIGTERM and SIGHUP end the run at the end
-// of the frame. At the end the terminal, if it was opened and put in run
-// mode, is given back as it was found. Returns the process's exit status:
-// the program's, or 128 + the number of the signal that ended the run (the
-// status a shell shows; signals::end_process() then ends the process by
-// that signal). Needs signals::install() first, and the terminal opened and
-// in run mode where there is one.
-int run_machine(Screen& screen, const Settings& settings);
+// refreshes. A byte typed in the console is a keystroke (left for the next
+// program), an interrupt a Ctrl-Break; a stop request ends the run at the
+// end of the frame. At the end the console is given back. Returns the
+// process's exit status: the program's, or the console's stop_status().
+int run_machine(Screen& screen, Console& console, const Settings& settings);
 
 // How long a screensaver's run lasts before a fresh one starts. A star
 // respawned at the offsets (-50, -50) gets speed 0 from the demo's own
@@ -67,12 +92,10 @@ constexpr uint32_t SAVER_FRAMES_PER_RUN = 21'000;
 // run_machine() paces it, for as long as it is left running: a fresh run
 // (the machine reset, so the window cleared and the seed read from the
 // clock anew) every SAVER_FRAMES_PER_RUN frames. Keys have no effect: any
-// the screen types are dropped at the frame's end, and the terminal is
-// neither watched nor written. Ends at the end of a frame: with status
-// 128 + the signal on SIGTERM or SIGHUP (how a screensaver is told to stop,
-// after which signals::end_process() dies of it, as a saver expects of its
-// hacks), 128 + SIGINT on Ctrl-C, 1 when the screen is gone(). Needs
-// signals::install() first.
-int run_saver(Screen& screen, const Settings& settings);
+// the screen types are dropped at the frame's end, and the console's
+// terminal is neither watched nor written. Ends at the end of a frame: with
+// the console's stop_status() on a stop request (how a screensaver is told
+// to stop), 128 + SIGINT on an interrupt, 1 when the screen is gone().
+int run_saver(Screen& screen, Console& console, const Settings& settings);
 
 }  // namespace desktop

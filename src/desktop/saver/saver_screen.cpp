@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
+#include "desktop/loop/posix_console.h"
 #include "desktop/tty/signals.h"
 #include "desktop/tty/terminal_keyboard.h"
 #include "desktop/x11/x11_server.h"
@@ -182,7 +183,8 @@ int run_as_saver(const Settings& settings, const SaverTarget& target) {
         const std::string name = target.root ? "the root window" : target.given;
         if (screen.open(window, name, error)) {
             signals::install();
-            status = run_saver(screen, settings);
+            PosixConsole console;
+            status = run_saver(screen, console, settings);
             if (screen.gone())
                 std::fprintf(stderr, "starfield: the screensaver's window went away\n");
         } else {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "desktop/loop/machine_loop.h"
+#include "desktop/loop/posix_console.h"
 #include "desktop/tty/signals.h"
 #include "desktop/tty/terminal.h"
 #include "desktop/tty/terminal_input.h"
@@ -67,6 +68,11 @@ class TerminalScreen final : public Screen {
         if (bytes_.size() == begun) return;  // nothing changed
         if (synchronized_output_) bytes_ += END_FRAME;
         terminal::write(bytes_.data(), bytes_.size());
+    }
+
+    // The terminal is the screen's input as well as the console's.
+    void wait(int timeout_ms, bool watch_terminal) override {
+        terminal::keyboard::wait(watch_terminal, timeout_ms);
     }
 
     // After SIGWINCH or a resume: the picture fitted to the terminal anew,
@@ -140,7 +146,8 @@ int run_in_terminal(const Settings& settings) {
     std::string painter_note;
     TerminalScreen screen(make_painter(painter_capabilities, painter_note),
                           capabilities.synchronized_output);
-    const int status = run_machine(screen, settings);
+    PosixConsole console;
+    const int status = run_machine(screen, console, settings);
     if (!painter_note.empty()) std::fprintf(stderr, "starfield: %s\n", painter_note.c_str());
     return status;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
+#include "desktop/loop/posix_console.h"
 #include "desktop/tty/signals.h"
 #include "desktop/tty/terminal.h"
 #include "desktop/tty/terminal_keyboard.h"
@@ -394,7 +395,8 @@ int run_in_window(const Settings& settings) {
             signals::install();
             terminal::open();
             terminal::enter_run_mode();
-            status = run_machine(screen, settings);
+            PosixConsole console;
+            status = run_machine(screen, console, settings);
         } else {
             const char* driver = SDL_GetCurrentVideoDriver();
             std::fprintf(stderr, "starfield: cannot open a window on %s: %s\n",
