@@ -237,7 +237,8 @@ int run_windows_saver(const Settings& settings, const SaverRequest& request) {
                   std::to_string(GetLastError()) + ")");
         return 1;
     }
-    const int status = run_saver(screens, settings);
+    Console console;
+    const int status = run_saver(screens, console, settings);
     // Ended as a saver is, by the user or the preview's window going.
     return screens.gone() ? 0 : status;
 }

@@ -289,7 +289,9 @@ int run_in_windows_window(const Settings& settings) {
         tell_user("cannot open a window (Windows error " + std::to_string(GetLastError()) + ")");
         return 1;
     }
-    return run_machine(screen, settings);
+    // No terminal and no signals: Ctrl+Break comes through the window.
+    Console console;
+    return run_machine(screen, console, settings);
 }
 
 }  // namespace desktop
