@@ -81,6 +81,8 @@ endif()
 # Static: libstdc++, libgcc and the C++ runtime's threads go into each
 # program, so that it runs from wherever it is copied.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# A release leaves out the symbols, as Debian's packages do.
+add_link_options($<$<CONFIG:Release>:-s>)
 
 add_library(starfield_host STATIC
   ${PORTABLE_SOURCES}
