@@ -8,6 +8,10 @@ if(NOT STARFIELD_WINDOWS_ONLY)
   set(STARFIELD_BUILD_WINDOWS OFF)
   if(STARFIELD_SANITIZE)
     # Windows code, which the host's sanitizers cannot instrument.
+    if(STARFIELD_TESTS)
+      message(NOTICE "starfield: under the sanitizers the suite leaves out windows_under_wine: "
+        "the Windows programs are mingw-w64's code, which the sanitizers cannot instrument")
+    endif()
   elseif(MINGW_CXX)
     set(STARFIELD_BUILD_WINDOWS ON)
   else()
