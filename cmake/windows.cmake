@@ -4,9 +4,11 @@
 # STARFIELD_WINDOWS_ONLY, in build/windows/), put at the top of this build
 # beside the others. Static: no DLL beyond Windows' own.
 if(NOT STARFIELD_WINDOWS_ONLY)
+  option(STARFIELD_WINDOWS "Build the Windows programs where mingw-w64 is installed" ON)
   find_program(MINGW_CXX x86_64-w64-mingw32-g++)
   set(STARFIELD_BUILD_WINDOWS OFF)
-  if(STARFIELD_SANITIZE)
+  if(NOT STARFIELD_WINDOWS)
+  elseif(STARFIELD_SANITIZE)
     # Windows code, which the host's sanitizers cannot instrument.
     if(STARFIELD_TESTS)
       message(NOTICE "starfield: under the sanitizers the suite leaves out windows_under_wine: "

@@ -12,7 +12,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -226,6 +225,19 @@ class Window(UnderWine):
         self.assertEqual(status, 0, stderr)
         self.assertLess(time.monotonic() - closed, 4.5, "no text screen after the close button")
 
+    def test_the_text_screen_ends_by_itself_after_five_seconds(self):
+        proc = self.start("starfield.exe")
+        window = self.window(proc)
+        self.wait_for_logo_and_stars(window)
+        self.xdo("windowfocus", "--sync", window)
+        self.xdo("key", "a")
+        pressed = time.monotonic()
+        self.wait_for_text_screen(window)
+        status, stderr = self.finish(proc)
+        self.assertEqual(status, 0, stderr)
+        self.assertGreater(time.monotonic() - pressed, 4.5)
+        self.assertLess(time.monotonic() - pressed, 8.0)
+
     def test_a_click_ends_the_animation(self):
         proc = self.start("starfield.exe")
         window = self.window(proc)
@@ -270,6 +282,12 @@ class Saver(UnderWine):
         geometry = self.xdo("getwindowgeometry", window)
         self.assertIn("Position: 0,0", geometry)
         self.assertIn("Geometry: 1280x1024", geometry)
+        # Above other windows: Windows' topmost, as Wine tells the window
+        # manager.
+        state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"],
+                               env=dict(os.environ, DISPLAY=self.x.display), capture_output=True,
+                               text=True, timeout=10, check=True).stdout
+        self.assertIn("_NET_WM_STATE_ABOVE", state)
         shot = self.wait_for_logo_and_stars("root", (1280, 1024))
         self.assert_black_outside(shot, fit_picture(1280, 1024))
         return proc, window, shot
@@ -286,6 +304,8 @@ class Saver(UnderWine):
                 self.assertEqual(status, 0, stderr)
 
     def test_full_screen_stays_when_the_mouse_barely_moves(self):
+        # Wherever the pointer was left, not only where the X server put it.
+        self.xdo("mousemove", "200", "150")
         proc, _, shot = self.start_full_screen()
         self.xdo("mousemove_relative", "--", str(MOUSE_SLACK_PIXELS - 1), "0")
 
