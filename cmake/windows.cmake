@@ -60,6 +60,10 @@ if(NOT STARFIELD_WINDOWS_ONLY)
         COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/windows_e2e.py
                 ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(windows_under_wine PROPERTIES TIMEOUT 900 LABELS e2e)
+      # The zip as tools/package windows builds it, with a build of its own.
+      add_test(NAME windows_zip
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/windows_package_test.py)
+      set_tests_properties(windows_zip PROPERTIES TIMEOUT 900 LABELS package)
     endif()
   endif()
   return()

@@ -260,6 +260,15 @@ class Window(UnderWine):
         self.xdo("key", "Escape")
         self.wait_for_text_screen(window)
 
+    def test_version_and_help_answer_on_stdout(self):
+        cases = [("--version", "starfield 1.0.0\n"), ("--help", "Usage: starfield")]
+        for argument, answer in cases:
+            with self.subTest(argument=argument):
+                proc = self.start("starfield.exe", argument)
+                out, err = proc.communicate(timeout=PREFIX_DEADLINE_S)
+                self.assertEqual(proc.returncode, 0, err)
+                self.assertTrue(out.decode().replace("\r\n", "\n").startswith(answer), out)
+
     def test_unusable_settings_one_line_status_2(self):
         cases = [("STARFIELD_SPEED", "fast"), ("STARFIELD_ASPECT", "wide"),
                  ("STARFIELD_FULLSCREEN", "yes")]
