@@ -145,16 +145,20 @@ class UnderWine(unittest.TestCase):
     def wait_for_logo_and_stars(self, window, size=None):
         """A screenshot of `window` once it is `size` (any, if None) and the
         picture fitted to it at 4:3 shows the logo's bar and stars."""
+        seen = []
+
         def shown():
             shot = screenshot(self.x.display, window)
+            seen[:] = [shot[:2]]
             if size is not None and shot[:2] != size:
                 return None
             picture = fit_picture(*shot[:2])
+            seen.append(("bar", bar_shown(shot, *picture), "stars", len(stars(shot, *picture))))
             return shot if bar_shown(shot, *picture) and len(stars(shot, *picture)) >= MIN_STARS \
                 else None
 
         return wait_for(shown, DEADLINE_S, f"the logo and stars at 4:3 in {size or 'the window'}",
-                        interval_s=0.1)
+                        interval_s=0.1, seen=lambda: seen)
 
     def assert_black_outside(self, shot, picture):
         x, y, width, height = picture
@@ -164,6 +168,11 @@ class UnderWine(unittest.TestCase):
                 inside = x <= column < x + width and y <= row < y + height
                 if not inside:
                     self.assertEqual(pixel(shot, column, row), (0, 0, 0), (column, row))
+
+    def wm_state(self, window):
+        return subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"],
+                              env=dict(os.environ, DISPLAY=self.x.display), capture_output=True,
+                              text=True, timeout=10, check=True).stdout
 
     def wait_for_text_screen(self, window):
         return wait_for(lambda: text_screen_shown(screenshot(self.x.display, window)),
@@ -254,6 +263,12 @@ class Window(UnderWine):
         for size in ((1280, 1024), (960, 720), (1280, 1024)):
             shot = self.wait_for_logo_and_stars(window, size)
             self.assert_black_outside(shot, fit_picture(*size))
+            # The window manager done with the change too: Wine follows a
+            # move it makes late, and the next change may be undone by one
+            # left from this (a race of Wine's, not Windows').
+            full = size == (1280, 1024)
+            wait_for(lambda: ("_NET_WM_STATE_FULLSCREEN" in self.wm_state(window)) == full,
+                     DEADLINE_S, f"the window manager's fullscreen state {full}")
             self.xdo("windowfocus", "--sync", window)
             self.xdo("key", "alt+Return")
         self.assertIsNone(proc.poll(), "Alt+Enter is no key for the demo")
@@ -293,10 +308,7 @@ class Saver(UnderWine):
         self.assertIn("Geometry: 1280x1024", geometry)
         # Above other windows: Windows' topmost, as Wine tells the window
         # manager.
-        state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"],
-                               env=dict(os.environ, DISPLAY=self.x.display), capture_output=True,
-                               text=True, timeout=10, check=True).stdout
-        self.assertIn("_NET_WM_STATE_ABOVE", state)
+        self.assertIn("_NET_WM_STATE_ABOVE", self.wm_state(window))
         shot = self.wait_for_logo_and_stars("root", (1280, 1024))
         self.assert_black_outside(shot, fit_picture(1280, 1024))
         return proc, window, shot
