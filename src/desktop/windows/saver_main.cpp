@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
         desktop::tell_user(error);
         return 2;
     }
+    desktop::draw_at_display_pixels();
     return desktop::run_windows_saver(settings, request);
 }

@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
         desktop::tell_user(error);
         return 2;
     }
+    desktop::draw_at_display_pixels();
     return desktop::run_in_windows_window(settings);
 }

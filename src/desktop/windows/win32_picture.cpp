@@ -129,6 +129,13 @@ void FrameTimer::wait(int timeout_ms) {
                                 MWMO_INPUTAVAILABLE);
 }
 
+void draw_at_display_pixels() {
+    // The main display's scale (Windows Vista on): on a monitor of another
+    // scale, or after the scale is changed while it runs, Windows still
+    // resizes the window as a bitmap.
+    SetProcessDPIAware();
+}
+
 bool pump_messages() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -64,6 +64,11 @@ class FrameTimer {
     bool raised_resolution_ = false;
 };
 
+// Tells Windows that the program draws at the display's own pixels: else,
+// at a scale above 100 %, Windows enlarges its windows as bitmaps, which
+// blurs what the sharp scaler drew. Before the first window.
+void draw_at_display_pixels();
+
 // Reads the thread's queue through the window procedures; true when the
 // queue held WM_QUIT.
 bool pump_messages();

@@ -30,6 +30,10 @@ constexpr double TEXT_SCREEN_SECONDS = 5.0;
 constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr DWORD FULLSCREEN_STYLE = WS_POPUP;
+// Posted to put a fullscreen window back on its monitor's rectangle.
+constexpr UINT FILL_MONITOR_MESSAGE = WM_APP + 1;
+// How often a fullscreen window is put back after something else sized it.
+constexpr int FILL_MONITOR_RETRIES = 3;
 
 double now_s() {
     using namespace std::chrono;
@@ -64,6 +68,12 @@ class WindowsWindowScreen final : public Screen {
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
     void toggle_fullscreen();
+    // Under Wine a window manager may size the window late, from before the
+    // last change (its frame taken away after the style changed), and Wine
+    // follows it: a fullscreen window so sized is put back on its monitor,
+    // a few times at most so as never to fight a window manager for good.
+    // Windows itself never does so, and this then does nothing.
+    void keep_filling_monitor();
 
     Settings settings_;
     HWND window_ = nullptr;
@@ -79,6 +89,8 @@ class WindowsWindowScreen final : public Screen {
     bool closed_ = false;
     bool redraw_ = false;
     bool fullscreen_ = false;
+    RECT monitor_{};  // the monitor's rectangle, while fullscreen
+    int fill_monitor_retries_ = 0;
     WINDOWPLACEMENT windowed_{};
 };
 
@@ -196,6 +208,13 @@ LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
         }
         case WM_SIZE:
             redraw_ = true;
+            keep_filling_monitor();
+            return 0;
+        case FILL_MONITOR_MESSAGE:
+            if (fullscreen_)
+                SetWindowPos(window_, HWND_TOP, monitor_.left, monitor_.top,
+                             monitor_.right - monitor_.left, monitor_.bottom - monitor_.top,
+                             SWP_NOOWNERZORDER);
             return 0;
         case WM_ERASEBKGND:
             return 1;  // painted whole by WM_PAINT
@@ -216,7 +235,8 @@ void WindowsWindowScreen::toggle_fullscreen() {
         if (!GetWindowPlacement(window_, &windowed_) ||
             !GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
             return;
-        const RECT& r = monitor.rcMonitor;
+        const RECT& r = monitor_ = monitor.rcMonitor;
+        fill_monitor_retries_ = FILL_MONITOR_RETRIES;
         SetWindowLongPtrW(window_, GWL_STYLE,
                           FULLSCREEN_STYLE | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
         SetWindowPos(window_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -231,6 +251,15 @@ void WindowsWindowScreen::toggle_fullscreen() {
         fullscreen_ = false;
     }
     redraw_ = true;
+}
+
+void WindowsWindowScreen::keep_filling_monitor() {
+    RECT now{};
+    if (!fullscreen_ || fill_monitor_retries_ == 0 || !GetWindowRect(window_, &now) ||
+        EqualRect(&now, &monitor_))
+        return;
+    --fill_monitor_retries_;
+    PostMessageW(window_, FILL_MONITOR_MESSAGE, 0, 0);
 }
 
 bool WindowsWindowScreen::take_input(pc::Machine& m) {
