@@ -35,6 +35,13 @@ constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
 // Where the window system's connection cannot be watched, the longest wait
 // before the terminal and signals are looked at again.
 constexpr int UNWATCHED_SLICE_MS = 50;
+// While the window is unseen, the shortest sleep between wake-ups: the
+// frames due meanwhile then run one after the other when it wakes, as the
+// loop catches up on a lag of up to 0.1 s (FrameScheduler), so that the
+// demo's time runs on as on the PC at a few wake-ups a second rather than
+// one a frame. The window's events, the terminal and signals still end the
+// sleep at once.
+constexpr int UNSEEN_WAIT_MS = 60;
 
 double now_s() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
@@ -58,10 +65,13 @@ class WindowScreen final : public Screen {
     void mode_set(const pc::Machine& m) override {
         if (vga::is_text_mode(m.mode)) terminal::clear_screen();
     }
+    // Nothing while the window is minimised, hidden or wholly covered: the
+    // first frame seen again is drawn whole.
     void show(const pc::Machine& m) override;
     bool take_input(pc::Machine& m) override;
     // Events that SDL has already read from the window system are not on
-    // its connection any more, so those end the wait first.
+    // its connection any more, so those end the wait first. While the
+    // window is unseen, sleeps at least UNSEEN_WAIT_MS.
     void wait(int timeout_ms, bool watch_terminal) override;
     double display_hz() const override { return display_hz_; }
     // When no terminal is the text screen: the window shows it, cursor
@@ -79,6 +89,10 @@ class WindowScreen final : public Screen {
     // that what atexit restores (the terminal) is restored.
     void end_if_compositor_lost() const;
     void toggle_fullscreen();
+    bool seen() const { return !minimised_ && !obscured_; }
+    // Notes what `event` says of whether the window is seen; true when it
+    // has just come to be seen again.
+    bool note_visibility(const SDL_Event& event);
     // Where no window manager carries out fullscreen: the window itself
     // takes the whole display, and gives it back.
     void fill_display();
@@ -93,6 +107,7 @@ class WindowScreen final : public Screen {
     std::unique_ptr<WaylandBuffers> wayland_;
     front_end::PictureScaler scaler_;
     front_end::PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
+    std::vector<Rect> merged_;
     std::vector<SDL_Rect> rects_;
     double display_hz_ = 0;
     bool closed_ = false;
@@ -102,6 +117,9 @@ class WindowScreen final : public Screen {
     int window_system_fd_ = -1;
     // The X server, where SDL runs on one; null elsewhere.
     ::Display* x_display_ = nullptr;
+    ::Window x_window_ = 0;
+    // Minimised or hidden; on X11, wholly covered by other windows.
+    bool minimised_ = false, obscured_ = false;
     bool filling_display_ = false;
     SDL_Rect windowed_{};  // the window's place before it filled the display
 };
@@ -142,7 +160,15 @@ bool WindowScreen::open(std::string& error) {
     SDL_SetWindowMinimumSize(window_, 160, 100);
     if (known && info.subsystem == SDL_SYSWM_X11) {
         x_display_ = info.info.x11.display;
+        x_window_ = info.info.x11.window;
         window_system_fd_ = ConnectionNumber(x_display_);
+        // SDL tells no window covered: the X server does, in a
+        // VisibilityNotify that SDL hands on as a window manager's event.
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x_display_, x_window_, &attributes)) {
+            XSelectInput(x_display_, x_window_, attributes.your_event_mask | VisibilityChangeMask);
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        }
         report_a_lost_server_in_one_line();
         report_a_destroyed_window_in_one_line(info.info.x11.window);
     }
@@ -201,27 +227,62 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
     const std::vector<Rect>& drawn =
         scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
     if (drawn.empty()) return;
+    // The X server (through SDL) and the compositor take a request per
+    // rectangle: a few larger ones rather than a frame's hundreds, the
+    // pixels between them unchanged.
+    merged_ = drawn;
+    front_end::merge_for_display(merged_);
     if (wayland_) {
         std::string error;
         if (!wayland_->show(static_cast<const uint32_t*>(shadow_->pixels), width, height,
-                            shadow_->pitch / 4, drawn, error)) {
+                            shadow_->pitch / 4, merged_, error)) {
             end_if_compositor_lost();
             std::fprintf(stderr, "starfield: the window cannot be shown: %s\n", error.c_str());
             std::exit(1);
         }
         return;
     }
-    rects_.clear();
     for (const Rect& r : drawn) {
         SDL_Rect rect{r.x, r.y, r.width, r.height};
         SDL_BlitSurface(shadow_, &rect, surface, &rect);
-        rects_.push_back(rect);
     }
+    rects_.clear();
+    for (const Rect& r : merged_) rects_.push_back({r.x, r.y, r.width, r.height});
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void WindowScreen::show(const pc::Machine& m) {
+    if (!seen()) {
+        scaler_.forget_shown();
+        return;
+    }
     present(scaler_, m.video_memory, pc::dac_palette_to_argb(m.dac).data());
+}
+
+bool WindowScreen::note_visibility(const SDL_Event& event) {
+    const bool was_seen = seen();
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                minimised_ = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+                minimised_ = false;
+                break;
+            default:
+                break;
+        }
+    } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr &&
+               event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == VisibilityNotify && x.xvisibility.window == x_window_)
+            obscured_ = x.xvisibility.state == VisibilityFullyObscured;
+    }
+    return !was_seen && seen();
 }
 
 void WindowScreen::fill_display() {
@@ -284,9 +345,10 @@ bool WindowScreen::take_input(pc::Machine& m) {
                 break;
             }
             default:
-                // A new size gets a new surface; either way all of it is
+                // A new size gets a new surface, and a window seen again
+                // shows nothing drawn while unseen; either way all of it is
                 // drawn again.
-                if (asks_redraw(event)) {
+                if (note_visibility(event) || asks_redraw(event)) {
                     forget_shown();
                     redraw = true;
                 }
@@ -338,6 +400,7 @@ void WindowScreen::program_ended(const pc::Machine& m) {
 }
 
 void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
+    if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     if (window_system_fd_ >= 0) {
