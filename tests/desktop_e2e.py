@@ -780,23 +780,30 @@ class DesktopWithWindowManager(unittest.TestCase):
         for what, hide in [("minimised", minimise), ("covered", cover)]:
             with self.subTest(what):
                 run = Run(self.x.display)
-                self.addCleanup(run.close)
-                window = run.wait_for_picture()
-                pid = run.proc.pid
-                self.assertGreater(sent_over_sleeps(pid), 0, "a window seen is sent its frames")
-                show_again = hide(run, window)
-                wait_for(lambda: sent_over_sleeps(pid) == 0, DEADLINE_S,
-                         f"nothing sent to the X server while {what}")
-                show_again()
-                # The logo's bar has not changed since: only a window drawn
-                # whole shows it.
-                self.wait_for_whole_picture(run, window)
-                run.proc.send_signal(signal.SIGTERM)
-                self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr)
+                try:
+                    window = run.wait_for_picture()
+                    pid = run.proc.pid
+                    self.assertGreater(sent_over_sleeps(pid), 0,
+                                       "a window seen is sent its frames")
+                    show_again = hide(run, window)
+                    wait_for(lambda: sent_over_sleeps(pid) == 0, DEADLINE_S,
+                             f"nothing sent to the X server while {what}")
+                    show_again()
+                    # The logo's bar has not changed since: only a window
+                    # drawn whole shows it.
+                    self.wait_for_whole_picture(run, window)
+                    run.proc.send_signal(signal.SIGTERM)
+                    self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr)
+                finally:
+                    # Before the next case, whose window is found by name.
+                    run.close()
 
     def wait_for_whole_picture(self, run, window):
         def shown():
-            shot = run.screenshot(window)
+            try:
+                shot = run.screenshot(window)
+            except subprocess.CalledProcessError:
+                return False  # not mapped again yet
             picture = fit_picture(*shot[:2])
             return bar_shown(shot, *picture) and len(stars(shot, *picture)) >= MIN_STARS
 

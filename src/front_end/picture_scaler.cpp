@@ -78,38 +78,39 @@ void PictureScaler::plan_column_runs() {
 }
 
 void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
-                              const uint32_t* palette, uint32_t* pixels, int pitch) const {
+                              const uint32_t* palette, uint32_t* pixels, int pitch) {
     // An enlarged picture is mostly blocks of one colour: each run of
-    // columns that read the same source pixels is one fill, and a row that
-    // reads the same source rows as the one above is a copy of it.
+    // columns that reads the same source pixels is one fill, and a row that
+    // reads the same source rows as the one above gets the same fills.
     const int stride = source_.width;
     const int right = r.x + r.width;
-    const Run* first_run =
-        column_runs_.data() + column_run_at_[static_cast<size_t>(r.x - picture_.x)];
+    const size_t first_run =
+        static_cast<size_t>(column_run_at_[static_cast<size_t>(r.x - picture_.x)]);
+    const size_t last_run =
+        static_cast<size_t>(column_run_at_[static_cast<size_t>(right - 1 - picture_.x)]);
+    run_colours_.resize(last_run - first_run + 1);
     for (int y = r.y; y < r.y + r.height; ++y) {
         const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
-        uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-        if (y > r.y && row == row_taps_[static_cast<size_t>(y - 1 - picture_.y)]) {
-            std::memcpy(out + r.x, out - pitch + r.x,
-                        static_cast<size_t>(r.width) * sizeof(uint32_t));
-            continue;
+        if (y == r.y || row != row_taps_[static_cast<size_t>(y - 1 - picture_.y)]) {
+            const uint8_t* upper = picture + row.first * stride;
+            const uint8_t* lower = picture + row.second * stride;
+            for (size_t i = first_run; i <= last_run; ++i) {
+                const Tap& column = column_runs_[i].tap;
+                const uint32_t top = blend(palette[upper[column.first]],
+                                           palette[upper[column.second]], column.weight);
+                run_colours_[i - first_run] =
+                    row.weight == 0 ? top
+                                    : blend(top,
+                                            blend(palette[lower[column.first]],
+                                                  palette[lower[column.second]], column.weight),
+                                            row.weight);
+            }
         }
-        const uint8_t* upper = picture + row.first * stride;
-        const uint8_t* lower = picture + row.second * stride;
-        for (const Run* run = first_run;; ++run) {
-            const Tap& column = run->tap;
-            const uint32_t top =
-                blend(palette[upper[column.first]], palette[upper[column.second]], column.weight);
-            const uint32_t colour = row.weight == 0
-                                        ? top
-                                        : blend(top,
-                                                blend(palette[lower[column.first]],
-                                                      palette[lower[column.second]], column.weight),
-                                                row.weight);
-            const int begin = std::max(r.x, picture_.x + run->begin);
-            const int end = std::min(right, picture_.x + run->end);
-            std::fill(out + begin, out + end, colour);
-            if (end >= right) break;
+        uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (size_t i = first_run; i <= last_run; ++i) {
+            const int begin = std::max(r.x, picture_.x + column_runs_[i].begin);
+            const int end = std::min(right, picture_.x + column_runs_[i].end);
+            std::fill(out + begin, out + end, run_colours_[i - first_run]);
         }
     }
 }
@@ -121,8 +122,18 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
     if (picture_.width <= 0 || picture_.height <= 0) return drawn_;
     const size_t palette_bytes = shown_palette_.size() * sizeof(uint32_t);
     if (full_ || std::memcmp(palette, shown_palette_.data(), palette_bytes) != 0) {
-        for (int y = 0; y < height_; ++y)
-            std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
+        // Black bars around the picture, each pixel written once.
+        constexpr uint32_t BLACK = 0xFF000000u;
+        const int picture_right = picture_.x + picture_.width;
+        for (int y = 0; y < height_; ++y) {
+            uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+            if (y < picture_.y || y >= picture_.y + picture_.height) {
+                std::fill_n(out, width_, BLACK);
+            } else {
+                std::fill_n(out, picture_.x, BLACK);
+                std::fill(out + picture_right, out + width_, BLACK);
+            }
+        }
         draw_rect(picture_, picture, palette, pixels, pitch);
         drawn_.push_back({0, 0, width_, height_});
         full_ = false;
@@ -176,7 +187,12 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                 }
                 c = last + 1;
             }
+            // Only the rows that changed need keeping (draw_rect reads
+            // `picture` alone).
+            std::memcpy(shown_.data() + row * source_columns, now,
+                        static_cast<size_t>(source_columns));
         }
+        return drawn_;
     }
     std::memcpy(shown_.data(), picture, shown_.size());
     std::memcpy(shown_palette_.data(), palette, palette_bytes);

@@ -68,7 +68,7 @@ class PictureScaler {
                           std::vector<Span>& spans);
     void plan_column_runs();
     void draw_rect(const desktop::Rect& r, const uint8_t* picture, const uint32_t* palette,
-                   uint32_t* pixels, int pitch) const;
+                   uint32_t* pixels, int pitch);
 
     desktop::Size source_;
     int width_ = 0, height_ = 0;
@@ -76,7 +76,8 @@ class PictureScaler {
     std::vector<Tap> column_taps_, row_taps_;
     std::vector<Span> column_spans_, row_spans_;
     std::vector<Run> column_runs_;
-    std::vector<int> column_run_at_;  // each output column's run
+    std::vector<int> column_run_at_;     // each output column's run
+    std::vector<uint32_t> run_colours_;  // draw_rect's colour of each run in a row
     std::vector<uint8_t> shown_;
     std::vector<uint32_t> shown_palette_;
     bool full_ = true;

@@ -98,6 +98,8 @@ class SaverScreen final : public Screen {
     // Whether the window is mapped, and whether other windows (or an
     // unmapped ancestor) hide all of it.
     bool mapped_ = true, obscured_ = false;
+    // Whether the connection may hold what Xlib has not read.
+    bool connection_readable_ = true;
     XImage* image_ = nullptr;
     bool shared_ = false;  // image_'s pixels are the segment's
     XShmSegmentInfo segment_{};
@@ -267,7 +269,13 @@ void SaverScreen::put_sent(const std::vector<Rect>& drawn) {
 
 bool SaverScreen::take_input(pc::Machine&) {
     bool redraw = false;
-    while (XPending(display_) > 0) {
+    // The connection is read only when the wait found it readable (or
+    // before the first wait): reading it when nothing came is a system call
+    // a wake-up for nothing. Xlib's queue also holds what arrived with
+    // replies.
+    if (connection_readable_) XEventsQueued(display_, QueuedAfterReading);
+    connection_readable_ = false;
+    while (XEventsQueued(display_, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         switch (event.type) {
@@ -308,8 +316,10 @@ bool SaverScreen::take_input(pc::Machine&) {
 void SaverScreen::wait(int timeout_ms, bool) {
     if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
     XFlush(display_);
-    if (XPending(display_) > 0) return;
-    terminal::keyboard::wait(false, timeout_ms, ConnectionNumber(display_));
+    if (XEventsQueued(display_, QueuedAlready) > 0) return;
+    connection_readable_ =
+        terminal::keyboard::wait(false, timeout_ms, ConnectionNumber(display_)) ==
+        terminal::keyboard::Wakeup::other;
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ constexpr int UNWATCHED_SLICE_MS = 50;
 // one a frame. The window's events, the terminal and signals still end the
 // sleep at once.
 constexpr int UNSEEN_WAIT_MS = 60;
+// The longest SDL goes without reading the window system's events.
+constexpr double PUMP_AT_LEAST_S = 0.25;
 
 double now_s() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
@@ -89,6 +91,9 @@ class WindowScreen final : public Screen {
     // that what atexit restores (the terminal) is restored.
     void end_if_compositor_lost() const;
     void toggle_fullscreen();
+    // Has SDL read the window system's events into its queue, where there
+    // may be any.
+    void pump_events();
     bool seen() const { return !minimised_ && !obscured_; }
     // Notes what `event` says of whether the window is seen; true when it
     // has just come to be seen again.
@@ -121,6 +126,10 @@ class WindowScreen final : public Screen {
     // Minimised or hidden; on X11, wholly covered by other windows.
     bool minimised_ = false, obscured_ = false;
     bool filling_display_ = false;
+    // Whether the window system's connection may hold what SDL has not
+    // read, and when SDL last read it (see pump_events()).
+    bool connection_readable_ = true;
+    double pumped_s_ = 0;
     SDL_Rect windowed_{};  // the window's place before it filled the display
 };
 
@@ -321,7 +330,8 @@ void WindowScreen::toggle_fullscreen() {
 bool WindowScreen::take_input(pc::Machine& m) {
     bool redraw = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    pump_events();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
             case SDL_QUIT:
                 end_if_compositor_lost();
@@ -399,12 +409,28 @@ void WindowScreen::program_ended(const pc::Machine& m) {
     }
 }
 
+void WindowScreen::pump_events() {
+    // On X11, SDL's pump reads the connection a few times over, each a
+    // system call, on every wake-up: only when the wait saw it readable,
+    // Xlib holds events already read (with a reply), or a while has passed
+    // (SDL's own timers: focus, the screensaver's reset).
+    const double now = now_s();
+    if (x_display_ != nullptr && !connection_readable_ &&
+        XEventsQueued(x_display_, QueuedAlready) == 0 && now - pumped_s_ < PUMP_AT_LEAST_S)
+        return;
+    SDL_PumpEvents();
+    connection_readable_ = false;
+    pumped_s_ = now;
+}
+
 void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
     if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
-    SDL_PumpEvents();
+    pump_events();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     if (window_system_fd_ >= 0) {
-        terminal::keyboard::wait(watch_terminal, timeout_ms, window_system_fd_);
+        connection_readable_ =
+            terminal::keyboard::wait(watch_terminal, timeout_ms, window_system_fd_) ==
+            terminal::keyboard::Wakeup::other;
         return;
     }
     // A window system whose connection SDL does not give: SDL's own wait, in
