@@ -86,14 +86,14 @@ class PictureScaler {
 
 // The rectangles `drawn` (in place) made fewer and larger for a display that
 // takes one request per rectangle, as an X server or a window's update call
-// does: each request costs it about what copying a few thousand pixels does,
-// and a frame's few hundred small rectangles would cost far more than their
-// pixels. Two rectangles become their bounding box wherever that adds at
-// most `waste_pixels` pixels beyond theirs (overlaps count as saved); where
-// more than `max_rects` remain, the allowance doubles until they fit. Every
-// pixel of `drawn` stays covered; the pixels added are ones the last draw
-// left as they were, so that showing them again changes nothing.
-void merge_for_display(std::vector<desktop::Rect>& drawn, int waste_pixels = 8192,
-                       int max_rects = 64);
+// does: each request costs it about what copying a thousand or two pixels
+// does (Xvfb: 1 us against 0.6 ns a pixel), and pixels added cost it as
+// much as those drawn, so only near neighbours are worth joining. Two rectangles become their
+// bounding box wherever that adds at most `waste_pixels` pixels beyond theirs (overlaps count as
+// saved); where more than `max_rects` remain, the allowance doubles until they fit. Every pixel of
+// `drawn` stays covered; the pixels added are ones the last draw left as they were, so that showing
+// them again changes nothing.
+void merge_for_display(std::vector<desktop::Rect>& drawn, int waste_pixels = 1024,
+                       int max_rects = 256);
 
 }  // namespace front_end

@@ -105,9 +105,14 @@ class WindowScreen final : public Screen {
 
     Settings settings_;
     SDL_Window* window_ = nullptr;
-    // The picture is drawn here at the window's size, then copied to the
-    // window's own surface (or, on Wayland, its buffer) where it changed.
+    // Where the window's surface cannot take the scaler's pixels, and on
+    // Wayland: the picture is drawn here at the window's size, then copied
+    // to the window's own surface (or its buffer) where it changed.
     SDL_Surface* shadow_ = nullptr;
+    // The window's surface the scaler drew into last, and its size, where
+    // it draws there itself.
+    SDL_Surface* drawn_surface_ = nullptr;
+    int drawn_width_ = 0, drawn_height_ = 0;
     // On Wayland, where SDL has no window surface: buffers of our own.
     std::unique_ptr<WaylandBuffers> wayland_;
     front_end::PictureScaler scaler_;
@@ -210,7 +215,21 @@ void WindowScreen::end_if_compositor_lost() const {
 void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
+    drawn_surface_ = nullptr;
 }
+
+namespace {
+
+// Whether the scaler's pixels (0xAARRGGBB, alpha ignored) can go straight
+// into `surface`: 32 bits a pixel, red, green and blue where the scaler puts
+// them, as SDL's window surface on a 24-bit TrueColor X server.
+bool takes_scaler_pixels(const SDL_Surface* surface) {
+    const SDL_PixelFormat* f = surface->format;
+    return !SDL_MUSTLOCK(surface) && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 &&
+           f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF && surface->pitch % 4 == 0;
+}
+
+}  // namespace
 
 void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* picture,
                            const uint32_t* palette) {
@@ -227,17 +246,36 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
         height = surface->h;
     }
     if (width <= 0 || height <= 0) return;
-    if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
-        forget_shown();
-        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (shadow_ == nullptr) return;
-        scaler.resize(width, height, settings_.square_pixels);
+    // The picture is drawn straight into the window's surface where its
+    // pixels are the scaler's: the scaler redraws only what changed, so
+    // the surface must be the one it drew into last (SDL makes a new one
+    // for a new size). Elsewhere it is drawn into a shadow of ours and
+    // copied over.
+    SDL_Surface* target = nullptr;
+    if (surface != nullptr && takes_scaler_pixels(surface)) {
+        if (surface != drawn_surface_ || width != drawn_width_ || height != drawn_height_) {
+            forget_shown();
+            drawn_surface_ = surface;
+            drawn_width_ = width;
+            drawn_height_ = height;
+            scaler.resize(width, height, settings_.square_pixels);
+        }
+        target = surface;
+    } else {
+        if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
+            forget_shown();
+            shadow_ =
+                SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (shadow_ == nullptr) return;
+            scaler.resize(width, height, settings_.square_pixels);
+        }
+        target = shadow_;
     }
     const std::vector<Rect>& drawn =
-        scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
+        scaler.draw(picture, palette, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (drawn.empty()) return;
     // The X server (through SDL) and the compositor take a request per
-    // rectangle: a few larger ones rather than a frame's hundreds, the
+    // rectangle: fewer, larger ones rather than a frame's hundreds, the
     // pixels between them unchanged.
     merged_ = drawn;
     front_end::merge_for_display(merged_);
@@ -251,9 +289,11 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
         }
         return;
     }
-    for (const Rect& r : drawn) {
-        SDL_Rect rect{r.x, r.y, r.width, r.height};
-        SDL_BlitSurface(shadow_, &rect, surface, &rect);
+    if (target == shadow_) {
+        for (const Rect& r : drawn) {
+            SDL_Rect rect{r.x, r.y, r.width, r.height};
+            SDL_BlitSurface(shadow_, &rect, surface, &rect);
+        }
     }
     rects_.clear();
     for (const Rect& r : merged_) rects_.push_back({r.x, r.y, r.width, r.height});
