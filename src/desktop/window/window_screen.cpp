@@ -178,11 +178,7 @@ bool WindowScreen::open(std::string& error) {
         window_system_fd_ = ConnectionNumber(x_display_);
         // SDL tells no window covered: the X server does, in a
         // VisibilityNotify that SDL hands on as a window manager's event.
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(x_display_, x_window_, &attributes)) {
-            XSelectInput(x_display_, x_window_, attributes.your_event_mask | VisibilityChangeMask);
-            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        }
+        if (select_visibility(x_display_, x_window_)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         report_a_lost_server_in_one_line();
         report_a_destroyed_window_in_one_line(info.info.x11.window);
     }
@@ -327,9 +323,7 @@ bool WindowScreen::note_visibility(const SDL_Event& event) {
         }
     } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr &&
                event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        const XEvent& x = event.syswm.msg->msg.x11.event;
-        if (x.type == VisibilityNotify && x.xvisibility.window == x_window_)
-            obscured_ = x.xvisibility.state == VisibilityFullyObscured;
+        visibility_told(event.syswm.msg->msg.x11.event, x_window_, obscured_);
     }
     return !was_seen && seen();
 }
@@ -455,8 +449,8 @@ void WindowScreen::pump_events() {
     // Xlib holds events already read (with a reply), or a while has passed
     // (SDL's own timers: focus, the screensaver's reset).
     const double now = now_s();
-    if (x_display_ != nullptr && !connection_readable_ &&
-        XEventsQueued(x_display_, QueuedAlready) == 0 && now - pumped_s_ < PUMP_AT_LEAST_S)
+    if (x_display_ != nullptr && !connection_readable_ && !events_queued(x_display_) &&
+        now - pumped_s_ < PUMP_AT_LEAST_S)
         return;
     SDL_PumpEvents();
     connection_readable_ = false;
