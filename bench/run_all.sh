@@ -15,6 +15,8 @@ echo "== DOS build in DOSBox"
 bench/dos_fps.sh build-release
 echo "== desktop under Xvfb"
 bench/desktop.sh build-release
+echo "== the screensaver and the window, seen and unseen, at three screen sizes"
+bench/power.sh build-release
 echo "== desktop on Wayland (headless sway)"
 bench/wayland.sh build-release
 echo "== capture"

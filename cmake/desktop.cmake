@@ -48,11 +48,14 @@ target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 # Xlib: whether a window manager runs to carry out fullscreen, and a lost
 # X server in one line, for the window and the screensaver alike, as a
 # window destroyed under the program is.
+if(NOT TARGET X11::Xext)
+  message(FATAL_ERROR "starfield: libXext (libxext-dev) is needed for the screensaver's MIT-SHM")
+endif()
 add_executable(starfield src/desktop/main.cpp src/desktop/window/window_screen.cpp
   src/desktop/window/window_keys.cpp src/desktop/x11/x11_server.cpp
   src/desktop/wayland/wayland_buffers.cpp)
 target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11
-  PkgConfig::WAYLAND_CLIENT)
+  X11::Xext PkgConfig::WAYLAND_CLIENT)
 target_compile_options(starfield PRIVATE ${STARFIELD_WARNINGS})
 # --version answers with the project's version, as starfield-capture does.
 target_compile_definitions(starfield PRIVATE STARFIELD_VERSION="${PROJECT_VERSION}")
@@ -60,7 +63,8 @@ target_compile_definitions(starfield PRIVATE STARFIELD_VERSION="${PROJECT_VERSIO
 install(TARGETS starfield RUNTIME DESTINATION games)
 
 # The screensaver: starfield as a hack of XScreenSaver, drawing with Xlib
-# into the window the saver gives it.
+# into the window the saver gives it, through MIT-SHM (libXext) where the
+# X server offers it.
 target_sources(starfield_desktop PRIVATE src/desktop/saver/saver_target.cpp)
 target_sources(starfield PRIVATE src/desktop/saver/saver_screen.cpp)
 # Where Debian's XScreenSaver finds its hacks and their settings, as its own

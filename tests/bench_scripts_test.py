@@ -33,6 +33,7 @@ class FailingTools(unittest.TestCase):
             ("instructions_per_frame.sh", "valgrind", "echo 'valgrind: broken' >&2; exit 1",
              "valgrind failed"),
             ("desktop.sh", "Xvfb", "exit 1", "Xvfb did not start"),
+            ("power.sh", "Xvfb", "exit 1", "Xvfb did not start"),
             ("wayland.sh", "sway", "exit 1", "sway did not start"),
             ("dos_fps.sh", "dosbox", "exit 0", "no frame rate in FPS.TXT"),
             ("dos_fps.sh", "dosbox", "exit 1", "DOSBox failed"),

@@ -63,6 +63,24 @@ def wait_for_picture(display, window):
     return wait_for(shown, DEADLINE_S, "the logo's bar in the window")
 
 
+def sent_over_sleeps(pid, sleeps=10):
+    """The writes that process `pid` makes (each frame sent to the X server
+    is at least one) over its next `sleeps` sleeps (between frames, or
+    waiting on the server's replies), from /proc."""
+    def counter(name, field):
+        with open(f"/proc/{pid}/{name}") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+        raise AssertionError(f"no {field} in /proc/{pid}/{name}")
+
+    writes = counter("io", "syscw")
+    slept = counter("status", "voluntary_ctxt_switches")
+    wait_for(lambda: counter("status", "voluntary_ctxt_switches") >= slept + sleeps, DEADLINE_S,
+             f"{sleeps} sleeps of process {pid}")
+    return counter("io", "syscw") - writes
+
+
 class Run:
     """One starfield process with a pseudo-terminal as its controlling terminal."""
 
@@ -735,6 +753,62 @@ class DesktopWithWindowManager(unittest.TestCase):
         self.assertIsNone(run.proc.poll(), "a modifier alone is not a keystroke")
         run.xdo("key", "Escape")
         self.assertEqual(run.wait(), 0, run.stderr)
+
+    def test_an_unseen_window_is_sent_nothing_and_drawn_whole_when_seen_again(self):
+        env = dict(os.environ, DISPLAY=self.x.display)
+
+        def minimise(run, window):
+            run.xdo("windowminimize", "--sync", window)
+            return lambda: run.xdo("windowactivate", "--sync", window)
+
+        def cover(run, window):
+            # Mapped after it and as large as the screen: above all of it.
+            cover = subprocess.Popen(["xmessage", "-geometry", "1280x1024+0+0", "-name",
+                                      "cover", "cover"], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            self.addCleanup(cover.wait)
+            self.addCleanup(cover.kill)
+
+            def shown():
+                return subprocess.run(["xdotool", "search", "--onlyvisible", "--classname",
+                                       "^cover$"], env=env, capture_output=True, text=True,
+                                      timeout=10).stdout.split()
+
+            wait_for(shown, DEADLINE_S, "the covering window shown")
+            return cover.kill
+
+        for what, hide in [("minimised", minimise), ("covered", cover)]:
+            with self.subTest(what):
+                run = Run(self.x.display)
+                try:
+                    window = run.wait_for_picture()
+                    pid = run.proc.pid
+                    self.assertGreater(sent_over_sleeps(pid), 0,
+                                       "a window seen is sent its frames")
+                    show_again = hide(run, window)
+                    wait_for(lambda: sent_over_sleeps(pid) == 0, DEADLINE_S,
+                             f"nothing sent to the X server while {what}")
+                    show_again()
+                    # The logo's bar has not changed since: only a window
+                    # drawn whole shows it.
+                    self.wait_for_whole_picture(run, window)
+                    run.proc.send_signal(signal.SIGTERM)
+                    self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr)
+                finally:
+                    # Before the next case, whose window is found by name.
+                    run.close()
+
+    def wait_for_whole_picture(self, run, window):
+        def shown():
+            try:
+                shot = run.screenshot(window)
+            except subprocess.CalledProcessError:
+                return False  # not mapped again yet
+            picture = fit_picture(*shot[:2])
+            return bar_shown(shot, *picture) and len(stars(shot, *picture)) >= MIN_STARS
+
+        wait_for(shown, DEADLINE_S, "the logo and stars in the window seen again")
+
 
 if __name__ == "__main__":
     STARFIELD, X11_CLOSE_WINDOW = sys.argv[1], sys.argv[2]

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "front_end/frame_tracker.h"
 #include "front_end/picture_scaler.h"
+#include "front_end/rgb.h"
+#include "machine_fixture.h"
 #include "picture_layout.h"
 
 using desktop::Rect;
@@ -203,6 +207,150 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
             std::vector<uint32_t> full(kept.size());
             fresh.draw(window.data(), palette.data(), full.data(), c.width);
             ASSERT_EQ(kept, full) << "frame " << frame;
+        }
+    }
+}
+
+namespace {
+
+// The first output pixel where two drawings differ, for a failure's message.
+std::string first_difference(const std::vector<uint32_t>& kept, const std::vector<uint32_t>& full,
+                             int width) {
+    const auto at = std::mismatch(kept.begin(), kept.end(), full.begin()).first - kept.begin();
+    return "first at (" + std::to_string(at % width) + ", " + std::to_string(at / width) + ")";
+}
+
+struct OutputSize {
+    int width, height;
+    bool square;
+};
+
+std::ostream& operator<<(std::ostream& out, const OutputSize& s) {
+    return out << s.width << " x " << s.height << (s.square ? " square" : " 4:3");
+}
+
+}  // namespace
+
+using DemoFramesDrawnAlone = MachineTest;
+
+// The demo's own frames (the field streaming out, the logo), drawn frame
+// after frame at several sizes, a palette change and a resize on the way:
+// what only the changes leave in the window is what a full drawing of the
+// same frame gives, pixel for pixel.
+TEST_F(DemoFramesDrawnAlone, MatchAFullDrawingAtEverySize) {
+    struct Case {
+        OutputSize first, then;  // resized to `then` at RESIZE_FRAME
+    };
+    const Case cases[] = {
+        {{1280, 960, false}, {1280, 800, true}},    // whole multiples: 4 x 4.8, then 4 x 4
+        {{640, 400, true}, {1920, 1080, false}},    // 2 x 2, then the full-HD fit
+        {{1001, 753, false}, {333, 211, true}},     // odd sizes, then smaller than 2 x
+        {{1024, 768, false}, {3840, 2160, false}},  // 3.2 x 3.84, then 4K
+        {{3840, 2160, true}, {161, 101, false}},    // 4K square, then below the source
+    };
+    constexpr uint32_t FRAMES = 90;
+    constexpr uint32_t PALETTE_FRAME = 30;  // a colour on the screen differs for this frame only
+    constexpr uint32_t RESIZE_FRAME = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << ", then " << c.then);
+        m.reset();
+        m.fixed_clock = TEST_CLOCK;
+        front_end::PictureScaler scaler;
+        OutputSize size = c.first;
+        std::vector<uint32_t> kept;
+        const auto resize = [&](const OutputSize& s) {
+            size = s;
+            scaler.resize(s.width, s.height, s.square);
+            kept.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 0x12345678);
+        };
+        resize(c.first);
+        // Frames drawn in part: the stars moved, and only around them.
+        uint32_t partial_frames = 0;
+        bool failed = false;
+        pc::run_demo(m, [&](pc::Machine& machine) -> bool {
+            const uint32_t frame = machine.frames_drawn;
+            if (frame == RESIZE_FRAME) resize(c.then);
+            auto palette = pc::dac_palette_to_argb(machine.dac);
+            if (frame == PALETTE_FRAME) {
+                // The commonest colour but black: the logo's.
+                std::array<int, 256> count{};
+                for (int i = 0; i < front_end::FrameTracker::PIXELS; ++i)
+                    ++count[machine.video_memory[i]];
+                const auto* lit = std::max_element(count.begin() + 1, count.end());
+                EXPECT_GT(*lit, 0) << "a black screen";
+                palette[static_cast<size_t>(lit - count.begin())] ^= 0x00804020;
+            }
+            const auto& drawn =
+                scaler.draw(machine.video_memory, palette.data(), kept.data(), size.width);
+            if (!drawn.empty() && drawn[0] != (Rect{0, 0, size.width, size.height}))
+                ++partial_frames;
+            // Every frame around the events, and every tenth elsewhere: a
+            // fault that leaves a stale pixel shows in the frames after it.
+            const bool around_event = frame + 2 >= PALETTE_FRAME && frame <= PALETTE_FRAME + 2;
+            if (frame % 10 == 0 || around_event || frame == RESIZE_FRAME + 1) {
+                front_end::PictureScaler fresh;
+                fresh.resize(size.width, size.height, size.square);
+                std::vector<uint32_t> full(kept.size());
+                fresh.draw(machine.video_memory, palette.data(), full.data(), size.width);
+                if (kept != full) {
+                    ADD_FAILURE() << "at " << size << " after frame " << frame << ": "
+                                  << first_difference(kept, full, size.width);
+                    failed = true;
+                    return false;
+                }
+            }
+            return frame < FRAMES;
+        });
+        if (failed) continue;
+        EXPECT_GE(m.frames_drawn, FRAMES) << "the run stopped early";
+        EXPECT_GE(partial_frames, FRAMES / 2) << "too few frames drawn in part to tell";
+    }
+}
+
+// What is handed to a display covers all that was drawn, in at most the
+// requests allowed, merging only where it pays.
+TEST(MergeForDisplay, CoversEveryRectangleDrawnInFewerRequests) {
+    // A frame's worth of small rectangles scattered over a 4K screen, as
+    // the stars leave them.
+    std::vector<Rect> scattered;
+    uint32_t seed = 7;
+    for (int k = 0; k < 500; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        scattered.push_back(
+            {static_cast<int>(seed % 3820), static_cast<int>((seed >> 12) % 2140), 14, 13});
+    }
+    struct Case {
+        const char* what;
+        std::vector<Rect> drawn;
+        int waste_pixels, max_rects;
+        int expected;  // rectangles left; -1: any number up to max_rects
+    };
+    const Case cases[] = {
+        {"one rectangle", {{3, 4, 5, 6}}, 0, 64, 1},
+        {"overlapping by half", {{0, 0, 10, 10}, {0, 5, 10, 10}}, 0, 64, 1},
+        {"close, the gap within the allowance", {{0, 0, 10, 10}, {12, 0, 10, 10}}, 20, 64, 1},
+        {"close, the gap beyond it", {{0, 0, 10, 10}, {12, 0, 10, 10}}, 19, 64, 2},
+        {"far apart", {{0, 0, 4, 4}, {1000, 1000, 4, 4}}, 8192, 64, 2},
+        {"far apart, one request allowed", {{0, 0, 4, 4}, {1000, 1000, 4, 4}}, 8192, 1, 1},
+        // The third joins the first two only once they are one.
+        {"a chain", {{0, 0, 10, 10}, {20, 0, 10, 10}, {10, 0, 10, 10}}, 0, 64, 1},
+        {"a frame's stars on a 4K screen", scattered, 8192, 64, -1},
+        {"the same, at most 8", scattered, 8192, 8, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Rect> merged = c.drawn;
+        front_end::merge_for_display(merged, c.waste_pixels, c.max_rects);
+        if (c.expected >= 0) {
+            EXPECT_EQ(merged.size(), static_cast<size_t>(c.expected));
+        }
+        EXPECT_LE(merged.size(), static_cast<size_t>(c.max_rects));
+        for (const Rect& d : c.drawn) {
+            const bool covered = std::any_of(merged.begin(), merged.end(), [&d](const Rect& m) {
+                return m.x <= d.x && m.y <= d.y && d.x + d.width <= m.x + m.width &&
+                       d.y + d.height <= m.y + m.height;
+            });
+            EXPECT_TRUE(covered) << d.x << ", " << d.y << " " << d.width << " x " << d.height;
         }
     }
 }

@@ -18,7 +18,7 @@ import unittest
 from xml.etree import ElementTree
 
 import desktop_e2e
-from desktop_e2e import bar_shown, close_to, fit_picture, stars, MIN_STARS
+from desktop_e2e import bar_shown, close_to, fit_picture, sent_over_sleeps, stars, MIN_STARS
 from waiting import DEADLINE_S, wait_for
 from x11_screen import Xvfb, pixel, screenshot, xdotool
 
@@ -132,6 +132,32 @@ class Saver(unittest.TestCase):
         hack.proc.send_signal(signal.SIGTERM)
         self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
 
+    def test_an_unseen_window_is_sent_nothing_and_drawn_whole_when_seen_again(self):
+        def unmap(window):
+            xdotool(self.x.display, "windowunmap", "--sync", window.id)
+            return lambda: xdotool(self.x.display, "windowmap", "--sync", window.id)
+
+        def cover(window):
+            # Mapped after it, at the same place and size: above all of it.
+            return self.window().destroy
+
+        for what, hide in [("unmapped", unmap), ("covered", cover)]:
+            with self.subTest(what):
+                window = self.window()
+                hack = self.start(["--window-id", window.id])
+                self.wait_for_picture(window.id)
+                pid = hack.proc.pid
+                self.assertGreater(sent_over_sleeps(pid), 0, "a window seen is sent its frames")
+                show_again = hide(window)
+                wait_for(lambda: sent_over_sleeps(pid) == 0, DEADLINE_S,
+                         f"nothing sent to the X server while {what}")
+                show_again()
+                # The logo's bar has not changed since: only a window drawn
+                # whole shows it.
+                self.wait_for_picture(window.id)
+                hack.proc.send_signal(signal.SIGTERM)
+                self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
+
     def test_keys_and_clicks_do_not_end_it(self):
         window = self.window()
         hack = self.start(extra_env={"XSCREENSAVER_WINDOW": window.id})
@@ -195,6 +221,28 @@ class Saver(unittest.TestCase):
                 self.assertIn(named, hack.stderr)
                 self.assertEqual(hack.terminal_output(), b"")
                 self.assertEqual(top_level_windows(self.x.display), [], "no window of its own")
+
+
+class SaverWithoutSharedMemory(unittest.TestCase):
+    """An X server that offers no MIT-SHM (as over the network): the
+    changed rectangles go through the connection, the same picture."""
+
+    def test_draws_and_goes_on_drawing(self):
+        x = Xvfb("800x600", without=["MIT-SHM"])
+        self.addCleanup(x.stop)
+        hack = Hack(x.display, ["--root"], {})
+        self.addCleanup(hack.close)
+
+        def shown():
+            shot = screenshot(x.display, "root")
+            return shot if picture_shown(shot) else None
+
+        first = wait_for(shown, DEADLINE_S, "the logo and stars on the root window")
+        # The stars move on, the logo stays whole.
+        wait_for(lambda: (shot := shown()) and shot != first, DEADLINE_S,
+                 "a later frame with the logo and stars")
+        hack.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
 
 
 class SaverSettings(unittest.TestCase):

@@ -13,15 +13,17 @@ def level8(v):
 class Xvfb:
     """An X server of its own, on the first free display."""
 
-    def __init__(self, size="1280x1024", open_to_all=False):
-        """open_to_all: any local user may connect, not only this one."""
+    def __init__(self, size="1280x1024", open_to_all=False, without=()):
+        """open_to_all: any local user may connect, not only this one;
+        without: extensions the server leaves out ("MIT-SHM")."""
         r, w = os.pipe()
         # -noreset: by default the server starts itself over whenever its
         # last client leaves, and refuses a client that comes meanwhile, as
         # the next test's program often does.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), *(["-ac"] if open_to_all else []), "-screen", "0",
-             size + "x24", "-nolisten", "tcp", "-noreset"],
+             size + "x24", "-nolisten", "tcp", "-noreset",
+             *(arg for name in without for arg in ("-extension", name))],
             pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""

@@ -9,8 +9,9 @@ namespace front_end {
 
 namespace {
 
-// Runs of changed source pixels closer than this are redrawn as one.
-constexpr int MERGE_GAP = 6;
+// Runs of changed source pixels this close are redrawn as one: their
+// rectangles would share the blended columns between them anyway.
+constexpr int MERGE_GAP = 1;
 
 uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     if (weight == 0 || a == b) return a;
@@ -60,26 +61,56 @@ void PictureScaler::resize(int width, int height, bool square_pixels) {
     const desktop::Prescale prescale = desktop::prescale_for(picture_, source_);
     plan_axis(picture_.width, source_.width, prescale.x, column_taps_, column_spans_);
     plan_axis(picture_.height, source_.height, prescale.y, row_taps_, row_spans_);
+    plan_column_runs();
     full_ = true;
 }
 
+void PictureScaler::plan_column_runs() {
+    column_runs_.clear();
+    column_run_at_.resize(column_taps_.size());
+    for (size_t o = 0; o < column_taps_.size(); ++o) {
+        const int column = static_cast<int>(o);
+        if (column_runs_.empty() || column_runs_.back().tap != column_taps_[o])
+            column_runs_.push_back({column, column, column_taps_[o]});
+        column_runs_.back().end = column + 1;
+        column_run_at_[o] = static_cast<int>(column_runs_.size()) - 1;
+    }
+}
+
 void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
-                              const uint32_t* palette, uint32_t* pixels, int pitch) const {
+                              const uint32_t* palette, uint32_t* pixels, int pitch) {
+    // An enlarged picture is mostly blocks of one colour: each run of
+    // columns that reads the same source pixels is one fill, and a row that
+    // reads the same source rows as the one above gets the same fills.
     const int stride = source_.width;
+    const int right = r.x + r.width;
+    const size_t first_run =
+        static_cast<size_t>(column_run_at_[static_cast<size_t>(r.x - picture_.x)]);
+    const size_t last_run =
+        static_cast<size_t>(column_run_at_[static_cast<size_t>(right - 1 - picture_.x)]);
+    run_colours_.resize(last_run - first_run + 1);
     for (int y = r.y; y < r.y + r.height; ++y) {
         const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
-        const uint8_t* upper = picture + row.first * stride;
-        const uint8_t* lower = picture + row.second * stride;
+        if (y == r.y || row != row_taps_[static_cast<size_t>(y - 1 - picture_.y)]) {
+            const uint8_t* upper = picture + row.first * stride;
+            const uint8_t* lower = picture + row.second * stride;
+            for (size_t i = first_run; i <= last_run; ++i) {
+                const Tap& column = column_runs_[i].tap;
+                const uint32_t top = blend(palette[upper[column.first]],
+                                           palette[upper[column.second]], column.weight);
+                run_colours_[i - first_run] =
+                    row.weight == 0 ? top
+                                    : blend(top,
+                                            blend(palette[lower[column.first]],
+                                                  palette[lower[column.second]], column.weight),
+                                            row.weight);
+            }
+        }
         uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            const Tap& column = column_taps_[static_cast<size_t>(x - picture_.x)];
-            const uint32_t top =
-                blend(palette[upper[column.first]], palette[upper[column.second]], column.weight);
-            const uint32_t bottom = row.weight == 0
-                                        ? top
-                                        : blend(palette[lower[column.first]],
-                                                palette[lower[column.second]], column.weight);
-            out[x] = blend(top, bottom, row.weight);
+        for (size_t i = first_run; i <= last_run; ++i) {
+            const int begin = std::max(r.x, picture_.x + column_runs_[i].begin);
+            const int end = std::min(right, picture_.x + column_runs_[i].end);
+            std::fill(out + begin, out + end, run_colours_[i - first_run]);
         }
     }
 }
@@ -91,8 +122,18 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
     if (picture_.width <= 0 || picture_.height <= 0) return drawn_;
     const size_t palette_bytes = shown_palette_.size() * sizeof(uint32_t);
     if (full_ || std::memcmp(palette, shown_palette_.data(), palette_bytes) != 0) {
-        for (int y = 0; y < height_; ++y)
-            std::fill_n(pixels + static_cast<std::ptrdiff_t>(y) * pitch, width_, 0xFF000000u);
+        // Black bars around the picture, each pixel written once.
+        constexpr uint32_t BLACK = 0xFF000000u;
+        const int picture_right = picture_.x + picture_.width;
+        for (int y = 0; y < height_; ++y) {
+            uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+            if (y < picture_.y || y >= picture_.y + picture_.height) {
+                std::fill_n(out, width_, BLACK);
+            } else {
+                std::fill_n(out, picture_.x, BLACK);
+                std::fill(out + picture_right, out + width_, BLACK);
+            }
+        }
         draw_rect(picture_, picture, palette, pixels, pitch);
         drawn_.push_back({0, 0, width_, height_});
         full_ = false;
@@ -104,6 +145,17 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
             if (std::memcmp(now, before, static_cast<size_t>(source_columns)) == 0) continue;
             const Span& rows = row_spans_[static_cast<size_t>(row)];
             for (int c = 0; c < source_columns;) {
+                // Eight unchanged pixels at a time: a row that changed
+                // holds a star or two.
+                uint64_t now_word = 0, before_word = 0;
+                if (c + 8 <= source_columns) {
+                    std::memcpy(&now_word, now + c, sizeof now_word);
+                    std::memcpy(&before_word, before + c, sizeof before_word);
+                    if (now_word == before_word) {
+                        c += 8;
+                        continue;
+                    }
+                }
                 if (now[c] == before[c]) {
                     ++c;
                     continue;
@@ -135,11 +187,78 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                 }
                 c = last + 1;
             }
+            // Only the rows that changed need keeping (draw_rect reads
+            // `picture` alone).
+            std::memcpy(shown_.data() + row * source_columns, now,
+                        static_cast<size_t>(source_columns));
         }
+        return drawn_;
     }
     std::memcpy(shown_.data(), picture, shown_.size());
     std::memcpy(shown_palette_.data(), palette, palette_bytes);
     return drawn_;
+}
+
+namespace {
+
+int64_t area(const desktop::Rect& r) { return static_cast<int64_t>(r.width) * r.height; }
+
+desktop::Rect bounding_box(const desktop::Rect& a, const desktop::Rect& b) {
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width);
+    const int bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// Of the rectangles kept so far, how many of the latest a new one may join:
+// in reading order, those are the ones above and beside it, where the
+// nearest are; the pass stays linear in the rectangles.
+constexpr size_t MERGE_CANDIDATES = 16;
+
+// One pass in reading order: each rectangle joins the latest kept one
+// whose bounding box with it wastes at most `waste` pixels, and goes on
+// growing while it finds more.
+void merge_pass(std::vector<desktop::Rect>& rects, int64_t waste) {
+    std::vector<desktop::Rect> kept;
+    kept.reserve(rects.size());
+    for (desktop::Rect r : rects) {
+        for (bool grown = true; grown;) {
+            grown = false;
+            const size_t oldest =
+                kept.size() > MERGE_CANDIDATES ? kept.size() - MERGE_CANDIDATES : 0;
+            for (size_t i = kept.size(); i-- > oldest;) {
+                const desktop::Rect box = bounding_box(kept[i], r);
+                if (area(box) - area(kept[i]) - area(r) <= waste) {
+                    r = box;
+                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                    grown = true;
+                    break;
+                }
+            }
+        }
+        kept.push_back(r);
+    }
+    rects.swap(kept);
+}
+
+void sort_in_reading_order(std::vector<desktop::Rect>& rects) {
+    std::sort(rects.begin(), rects.end(), [](const desktop::Rect& a, const desktop::Rect& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+}
+
+}  // namespace
+
+void merge_for_display(std::vector<desktop::Rect>& drawn, int waste_pixels, int max_rects) {
+    // In reading order, so that neighbours meet while still small.
+    sort_in_reading_order(drawn);
+    int64_t waste = waste_pixels;
+    merge_pass(drawn, waste);
+    while (static_cast<int>(drawn.size()) > std::max(max_rects, 1)) {
+        waste = std::max<int64_t>(waste * 2, 1);
+        sort_in_reading_order(drawn);
+        merge_pass(drawn, waste);
+    }
 }
 
 }  // namespace front_end

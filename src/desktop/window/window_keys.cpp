@@ -36,7 +36,8 @@ bool is_key_press(const SDL_Event& event) {
 
 bool asks_redraw(const SDL_Event& event) {
     return event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+                                             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                             event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED);
 }
 
 }  // namespace desktop

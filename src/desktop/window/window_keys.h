@@ -19,7 +19,8 @@ uint16_t keystroke_for(const SDL_Keysym& key);
 
 // A key pressed, not repeated and not a modifier alone.
 bool is_key_press(const SDL_Event& event);
-// The window uncovered or resized: all of it must be drawn again.
+// The window uncovered, resized or moved to another display: all of it
+// must be drawn again.
 bool asks_redraw(const SDL_Event& event);
 
 }  // namespace desktop

@@ -36,6 +36,15 @@ constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
 // Where the window system's connection cannot be watched, the longest wait
 // before the terminal and signals are looked at again.
 constexpr int UNWATCHED_SLICE_MS = 50;
+// While the window is unseen, the shortest sleep between wake-ups: the
+// frames due meanwhile then run one after the other when it wakes, as the
+// loop catches up on a lag of up to 0.1 s (FrameScheduler), so that the
+// demo's time runs on as on the PC at a few wake-ups a second rather than
+// one a frame. The window's events, the terminal and signals still end the
+// sleep at once.
+constexpr int UNSEEN_WAIT_MS = 60;
+// The longest SDL goes without reading the window system's events.
+constexpr double PUMP_AT_LEAST_S = 0.25;
 
 double now_s() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / SDL_GetPerformanceFrequency();
@@ -59,10 +68,13 @@ class WindowScreen final : public Screen {
     void mode_set(const pc::Machine& m) override {
         if (vga::is_text_mode(m.mode)) terminal::clear_screen();
     }
+    // Nothing while the window is minimised, hidden or wholly covered: the
+    // first frame seen again is drawn whole.
     void show(const pc::Machine& m) override;
     bool take_input(pc::Machine& m) override;
     // Events that SDL has already read from the window system are not on
-    // its connection any more, so those end the wait first.
+    // its connection any more, so those end the wait first. While the
+    // window is unseen, sleeps at least UNSEEN_WAIT_MS.
     void wait(int timeout_ms, bool watch_terminal) override;
     double display_hz() const override { return display_hz_; }
     // When no terminal is the text screen: the window shows it, cursor
@@ -80,6 +92,13 @@ class WindowScreen final : public Screen {
     // that what atexit restores (the terminal) is restored.
     void end_if_compositor_lost() const;
     void toggle_fullscreen();
+    // Has SDL read the window system's events into its queue, where there
+    // may be any.
+    void pump_events();
+    bool seen() const { return !minimised_ && !obscured_; }
+    // Notes what `event` says of whether the window is seen; true when it
+    // has just come to be seen again.
+    bool note_visibility(const SDL_Event& event);
     // Where no window manager carries out fullscreen: the window itself
     // takes the whole display, and gives it back.
     void fill_display();
@@ -87,13 +106,19 @@ class WindowScreen final : public Screen {
 
     Settings settings_;
     SDL_Window* window_ = nullptr;
-    // The picture is drawn here at the window's size, then copied to the
-    // window's own surface (or, on Wayland, its buffer) where it changed.
+    // Where the window's surface cannot take the scaler's pixels, and on
+    // Wayland: the picture is drawn here at the window's size, then copied
+    // to the window's own surface (or its buffer) where it changed.
     SDL_Surface* shadow_ = nullptr;
+    // The window's surface the scaler drew into last, and its size, where
+    // it draws there itself.
+    SDL_Surface* drawn_surface_ = nullptr;
+    int drawn_width_ = 0, drawn_height_ = 0;
     // On Wayland, where SDL has no window surface: buffers of our own.
     std::unique_ptr<WaylandBuffers> wayland_;
     front_end::PictureScaler scaler_;
     front_end::PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
+    std::vector<Rect> merged_;
     std::vector<SDL_Rect> rects_;
     double display_hz_ = 0;
     bool closed_ = false;
@@ -103,7 +128,14 @@ class WindowScreen final : public Screen {
     int window_system_fd_ = -1;
     // The X server, where SDL runs on one; null elsewhere.
     ::Display* x_display_ = nullptr;
+    ::Window x_window_ = 0;
+    // Minimised or hidden; on X11, wholly covered by other windows.
+    bool minimised_ = false, obscured_ = false;
     bool filling_display_ = false;
+    // Whether the window system's connection may hold what SDL has not
+    // read, and when SDL last read it (see pump_events()).
+    bool connection_readable_ = true;
+    double pumped_s_ = 0;
     SDL_Rect windowed_{};  // the window's place before it filled the display
 };
 
@@ -143,7 +175,11 @@ bool WindowScreen::open(std::string& error) {
     SDL_SetWindowMinimumSize(window_, 160, 100);
     if (known && info.subsystem == SDL_SYSWM_X11) {
         x_display_ = info.info.x11.display;
+        x_window_ = info.info.x11.window;
         window_system_fd_ = ConnectionNumber(x_display_);
+        // SDL tells no window covered: the X server does, in a
+        // VisibilityNotify that SDL hands on as a window manager's event.
+        if (select_visibility(x_display_, x_window_)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         report_a_lost_server_in_one_line();
         report_a_destroyed_window_in_one_line(info.info.x11.window);
     }
@@ -176,7 +212,21 @@ void WindowScreen::end_if_compositor_lost() const {
 void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
+    drawn_surface_ = nullptr;
 }
+
+namespace {
+
+// Whether the scaler's pixels (0xAARRGGBB, alpha ignored) can go straight
+// into `surface`: 32 bits a pixel, red, green and blue where the scaler puts
+// them, as SDL's window surface on a 24-bit TrueColor X server.
+bool takes_scaler_pixels(const SDL_Surface* surface) {
+    const SDL_PixelFormat* f = surface->format;
+    return !SDL_MUSTLOCK(surface) && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 &&
+           f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF && surface->pitch % 4 == 0;
+}
+
+}  // namespace
 
 void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* picture,
                            const uint32_t* palette) {
@@ -193,36 +243,90 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
         height = surface->h;
     }
     if (width <= 0 || height <= 0) return;
-    if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
-        forget_shown();
-        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (shadow_ == nullptr) return;
-        scaler.resize(width, height, settings_.square_pixels);
+    // The picture is drawn straight into the window's surface where its
+    // pixels are the scaler's: the scaler redraws only what changed, so
+    // the surface must be the one it drew into last (SDL makes a new one
+    // for a new size). Elsewhere it is drawn into a shadow of ours and
+    // copied over.
+    SDL_Surface* target = nullptr;
+    if (surface != nullptr && takes_scaler_pixels(surface)) {
+        if (surface != drawn_surface_ || width != drawn_width_ || height != drawn_height_) {
+            forget_shown();
+            drawn_surface_ = surface;
+            drawn_width_ = width;
+            drawn_height_ = height;
+            scaler.resize(width, height, settings_.square_pixels);
+        }
+        target = surface;
+    } else {
+        if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
+            forget_shown();
+            shadow_ =
+                SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (shadow_ == nullptr) return;
+            scaler.resize(width, height, settings_.square_pixels);
+        }
+        target = shadow_;
     }
     const std::vector<Rect>& drawn =
-        scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
+        scaler.draw(picture, palette, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (drawn.empty()) return;
+    // The X server (through SDL) and the compositor take a request per
+    // rectangle: fewer, larger ones rather than a frame's hundreds, the
+    // pixels between them unchanged.
+    merged_ = drawn;
+    front_end::merge_for_display(merged_);
     if (wayland_) {
         std::string error;
         if (!wayland_->show(static_cast<const uint32_t*>(shadow_->pixels), width, height,
-                            shadow_->pitch / 4, drawn, error)) {
+                            shadow_->pitch / 4, merged_, error)) {
             end_if_compositor_lost();
             std::fprintf(stderr, "starfield: the window cannot be shown: %s\n", error.c_str());
             std::exit(1);
         }
         return;
     }
-    rects_.clear();
-    for (const Rect& r : drawn) {
-        SDL_Rect rect{r.x, r.y, r.width, r.height};
-        SDL_BlitSurface(shadow_, &rect, surface, &rect);
-        rects_.push_back(rect);
+    if (target == shadow_) {
+        for (const Rect& r : drawn) {
+            SDL_Rect rect{r.x, r.y, r.width, r.height};
+            SDL_BlitSurface(shadow_, &rect, surface, &rect);
+        }
     }
+    rects_.clear();
+    for (const Rect& r : merged_) rects_.push_back({r.x, r.y, r.width, r.height});
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void WindowScreen::show(const pc::Machine& m) {
+    if (!seen()) {
+        scaler_.forget_shown();
+        return;
+    }
     present(scaler_, m.video_memory, pc::dac_palette_to_argb(m.dac).data());
+}
+
+bool WindowScreen::note_visibility(const SDL_Event& event) {
+    const bool was_seen = seen();
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                minimised_ = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+                minimised_ = false;
+                break;
+            default:
+                break;
+        }
+    } else if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr &&
+               event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        visibility_told(event.syswm.msg->msg.x11.event, x_window_, obscured_);
+    }
+    return !was_seen && seen();
 }
 
 void WindowScreen::fill_display() {
@@ -261,7 +365,8 @@ void WindowScreen::toggle_fullscreen() {
 bool WindowScreen::take_input(pc::Machine& m) {
     bool redraw = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    pump_events();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
             case SDL_QUIT:
                 end_if_compositor_lost();
@@ -285,9 +390,10 @@ bool WindowScreen::take_input(pc::Machine& m) {
                 break;
             }
             default:
-                // A new size gets a new surface; either way all of it is
+                // A new size gets a new surface, and a window seen again
+                // shows nothing drawn while unseen; either way all of it is
                 // drawn again.
-                if (asks_redraw(event)) {
+                if (note_visibility(event) || asks_redraw(event)) {
                     forget_shown();
                     redraw = true;
                 }
@@ -338,11 +444,28 @@ void WindowScreen::program_ended(const pc::Machine& m) {
     }
 }
 
-void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
+void WindowScreen::pump_events() {
+    // On X11, SDL's pump reads the connection a few times over, each a
+    // system call, on every wake-up: only when the wait saw it readable,
+    // Xlib holds events already read (with a reply), or a while has passed
+    // (SDL's own timers: focus, the screensaver's reset).
+    const double now = now_s();
+    if (x_display_ != nullptr && !connection_readable_ && !events_queued(x_display_) &&
+        now - pumped_s_ < PUMP_AT_LEAST_S)
+        return;
     SDL_PumpEvents();
+    connection_readable_ = false;
+    pumped_s_ = now;
+}
+
+void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
+    if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
+    pump_events();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     if (window_system_fd_ >= 0) {
-        terminal::keyboard::wait(watch_terminal, timeout_ms, window_system_fd_);
+        connection_readable_ =
+            terminal::keyboard::wait(watch_terminal, timeout_ms, window_system_fd_) ==
+            terminal::keyboard::Wakeup::other;
         return;
     }
     // A window system whose connection SDL does not give: SDL's own wait, in

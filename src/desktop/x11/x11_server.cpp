@@ -63,6 +63,21 @@ int report_destroyed_window(::Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+bool select_visibility(::Display* display, unsigned long window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    XSelectInput(display, window, attributes.your_event_mask | VisibilityChangeMask);
+    return true;
+}
+
+bool visibility_told(const XEvent& event, unsigned long window, bool& obscured) {
+    if (event.type != VisibilityNotify || event.xvisibility.window != window) return false;
+    obscured = event.xvisibility.state == VisibilityFullyObscured;
+    return true;
+}
+
+bool events_queued(::Display* display) { return XEventsQueued(display, QueuedAlready) > 0; }
+
 void report_a_lost_server_in_one_line() { XSetIOErrorHandler(report_lost_server); }
 
 void report_a_destroyed_window_in_one_line(unsigned long window) {

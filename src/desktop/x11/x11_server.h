@@ -26,4 +26,17 @@ void report_a_lost_server_in_one_line();
 // on to the handler set before (SDL's, then Xlib's).
 void report_a_destroyed_window_in_one_line(unsigned long window);
 
+// Asks the X server to tell, on top of what this client already selects on
+// `window`, whether other windows cover it (VisibilityNotify); false when
+// there is no such window.
+bool select_visibility(::Display* display, unsigned long window);
+
+// Whether `event` tells how much of `window` is seen; if so, whether none
+// of it is (wholly covered, or under an unmapped window) in `obscured`.
+bool visibility_told(const XEvent& event, unsigned long window, bool& obscured);
+
+// Whether Xlib holds events it has already read from the connection, which
+// a wait on the connection would not see.
+bool events_queued(::Display* display);
+
 }  // namespace desktop
