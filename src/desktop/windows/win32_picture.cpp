@@ -79,9 +79,13 @@ void Win32Picture::present(HWND window, front_end::PictureScaler& scaler, const 
     // GDI may still be reading the section from the last copy.
     GdiFlush();
     // Only what the scaler redrew is copied: the rectangles around the
-    // source pixels that changed, all of it after a resize. A partial-update
-    // API of the scaler would plug in here.
-    for (const Rect& r : scaler.draw(picture, palette, pixels_, width_))
+    // source pixels that changed (all of it after a resize), near neighbours
+    // joined, as each copy costs GDI (under Wine, a few hundred a frame were
+    // half the program's time) about what a thousand pixels do.
+    const std::vector<Rect>& drawn = scaler.draw(picture, palette, pixels_, width_);
+    copies_.assign(drawn.begin(), drawn.end());
+    front_end::merge_for_display(copies_);
+    for (const Rect& r : copies_)
         BitBlt(window_dc, r.x, r.y, r.width, r.height, memory_dc_, r.x, r.y, SRCCOPY);
     ReleaseDC(window, window_dc);
 }

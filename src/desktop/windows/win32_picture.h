@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "front_end/picture_scaler.h"
 
@@ -45,6 +46,7 @@ class Win32Picture {
     int width_ = 0, height_ = 0;
     const front_end::PictureScaler* last_scaler_ = nullptr;
     bool forgotten_ = true;
+    std::vector<Rect> copies_;  // what present() copies to the window
 };
 
 // Sleeps until a message arrives for the thread or `timeout_ms` passes, on
