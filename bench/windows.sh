@@ -11,7 +11,9 @@ START_S=3
 MEASURE_S=10
 work=$(mktemp -d -t starfield-windows-bench.XXXXXX)
 xvfb= wm= program=
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own temporary files too go with the work folder.
+mkdir "$work/tmp"
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$work/tmp
 cleanup() {
   [ -z "$program" ] || kill "$program" 2>/dev/null || true
   wineserver --kill 2>/dev/null || true
@@ -23,11 +25,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "windows: $*" >&2; exit 1; }
 
-[ -f "$build/starfield.exe" ] || fail "no $build/starfield.exe (the build needs mingw-w64)"
-command -v wine >/dev/null || fail "wine is not installed"
-
 # A fresh prefix, no crash dialog to wait on.
-wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+wineboot --init >/dev/null 2>&1 || fail "wineboot could not make a prefix (is Wine installed?)"
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver --wait
 
@@ -38,6 +37,8 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
+
+[ -f "$build/starfield.exe" ] || fail "no $build/starfield.exe (the build needs mingw-w64)"
 
 # cpu_ticks PID: the user and system time a process has taken, in ticks.
 cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }

@@ -41,8 +41,10 @@ class Wine:
         self.dir = tempfile.mkdtemp(prefix="starfield-wine.")
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith("STARFIELD_") and k != "DISPLAY"}
+        # Wine's own temporary files go with the prefix.
+        os.mkdir(os.path.join(self.dir, "tmp"))
         self.env.update(WINEPREFIX=os.path.join(self.dir, "prefix"), WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+                        WINEDLLOVERRIDES="mscoree,mshtml=", TMPDIR=os.path.join(self.dir, "tmp"))
         try:
             self.run_quietly(["wineboot", "--init"])
             self.run_quietly(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v",
