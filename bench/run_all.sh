@@ -23,3 +23,4 @@ echo "== capture"
 bench/capture.sh build-release
 echo "== the terminal as the screen"
 bench/terminal.sh build-release
+echo "== starfield.exe under Wine"; bench/windows.sh build-release

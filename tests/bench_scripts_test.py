@@ -35,6 +35,8 @@ class FailingTools(unittest.TestCase):
             ("desktop.sh", "Xvfb", "exit 1", "Xvfb did not start"),
             ("power.sh", "Xvfb", "exit 1", "Xvfb did not start"),
             ("wayland.sh", "sway", "exit 1", "sway did not start"),
+            ("windows.sh", "wineboot", "exit 1", "wineboot could not make a prefix"),
+            ("windows.sh", "Xvfb", "exit 1", "Xvfb did not start"),
             ("dos_fps.sh", "dosbox", "exit 0", "no frame rate in FPS.TXT"),
             ("dos_fps.sh", "dosbox", "exit 1", "DOSBox failed"),
         ]

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The desktop program's folders are layers: the POSIX terminal (tty/) at the
 bottom, the machine loop (loop/) over it, the screens (window/, wayland/,
-x11/, terminal/, saver/) over that and main.cpp on top, with the shared
-front end and the platform below them all. A file includes only from its own
+x11/, terminal/, saver/, and windows/ for Win32) over that and main.cpp on
+top, with the shared front end and the platform below them all. A file includes only from its own
 layer or one below, and across folders only by its path from src/, so that
 such an include shows in review. The loop is portable but for its posix_*
 files, which stand between it and the POSIX layer: a host without POSIX
@@ -31,6 +31,7 @@ LAYERS = {
     "desktop/x11": 3,
     "desktop/terminal": 3,
     "desktop/saver": 3,
+    "desktop/windows": 3,  # Win32: its own main and screens, over the portable loop
     "desktop": 4,  # main.cpp
 }
 

@@ -1,0 +1,83 @@
+// What the Windows screens share: a window's picture drawn by our own
+// sharp scaler into a 32-bit DIB section and copied to the window where it
+// changed, the wait for the next frame, and a message where one can be seen.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "front_end/picture_scaler.h"
+
+namespace desktop {
+
+// A window's picture. GDI only copies it, pixel for pixel: never
+// StretchDIBits, whose rounding at uneven sizes is not defined, so that the
+// picture is the scaler's on every Windows, as on Linux.
+class Win32Picture {
+  public:
+    explicit Win32Picture(bool square_pixels) : square_pixels_(square_pixels) {}
+    ~Win32Picture() { release(); }
+    Win32Picture(const Win32Picture&) = delete;
+    Win32Picture& operator=(const Win32Picture&) = delete;
+
+    // Draws `picture` through `scaler` at `window`'s client size and copies
+    // what the scaler redrew to the window; all of it after forget() or a
+    // change of size or of scaler.
+    void present(HWND window, front_end::PictureScaler& scaler, const uint8_t* picture,
+                 const uint32_t* palette);
+    // WM_PAINT: the window's uncovered part from the picture last drawn,
+    // black where there is none yet.
+    void paint(HWND window);
+    // The next present() draws all of it.
+    void forget() { forgotten_ = true; }
+
+  private:
+    bool make_buffer(HDC window_dc, int width, int height);
+    void release();
+
+    bool square_pixels_;
+    HDC memory_dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_bitmap_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+    int width_ = 0, height_ = 0;
+    const front_end::PictureScaler* last_scaler_ = nullptr;
+    bool forgotten_ = true;
+    std::vector<Rect> copies_;  // what present() copies to the window
+};
+
+// Sleeps until a message arrives for the thread or `timeout_ms` passes, on
+// a high-resolution waitable timer where Windows has one (Windows 10 1803
+// and later), else on a plain one with the system timer at 1 ms; no busy
+// wait either way.
+class FrameTimer {
+  public:
+    FrameTimer();
+    ~FrameTimer();
+    FrameTimer(const FrameTimer&) = delete;
+    FrameTimer& operator=(const FrameTimer&) = delete;
+    void wait(int timeout_ms);
+
+  private:
+    HANDLE timer_ = nullptr;
+    bool raised_resolution_ = false;
+};
+
+// Tells Windows that the program draws at the display's own pixels: else,
+// at a scale above 100 %, Windows enlarges its windows as bitmaps, which
+// blurs what the sharp scaler drew. Before the first window.
+void draw_at_display_pixels();
+
+// Reads the thread's queue through the window procedures; true when the
+// queue held WM_QUIT.
+bool pump_messages();
+
+// One line for the user: on standard error where there is one (a console,
+// a script's pipe or file), else in a message box, as a program started
+// from Explorer or the Control Panel has none.
+void tell_user(const std::string& line);
+
+}  // namespace desktop

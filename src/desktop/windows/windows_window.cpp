@@ -1,0 +1,326 @@
+// The window as the PC's screen, in Win32: the same picture as the Linux
+// window (4:3 or square, black bars, the sharp scaler), the same keys,
+// close button, Alt+Enter and text screen at the end.
+#include "windows_window.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "desktop/loop/machine_loop.h"
+#include "desktop/window/text_screen.h"
+#include "front_end/picture_scaler.h"
+#include "front_end/rgb.h"
+#include "win32_keys.h"
+#include "win32_picture.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr wchar_t WINDOW_CLASS[] = L"starfield";
+constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
+constexpr int MIN_CLIENT_WIDTH = 160, MIN_CLIENT_HEIGHT = 100;
+// Started with no terminal, as always on Windows, the window shows the text
+// screen this long.
+constexpr double TEXT_SCREEN_SECONDS = 5.0;
+// The VGA's cursor turns on or off every 16 refreshes.
+constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
+constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
+constexpr DWORD FULLSCREEN_STYLE = WS_POPUP;
+// Posted to put a fullscreen window back on its monitor's rectangle.
+constexpr UINT FILL_MONITOR_MESSAGE = WM_APP + 1;
+// How often a fullscreen window is put back after something else sized it.
+constexpr int FILL_MONITOR_RETRIES = 3;
+
+double now_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+class WindowsWindowScreen final : public Screen {
+  public:
+    explicit WindowsWindowScreen(const Settings& settings)
+        : settings_(settings), picture_(settings.square_pixels) {}
+    ~WindowsWindowScreen() override {
+        if (window_ != nullptr) DestroyWindow(window_);
+    }
+    WindowsWindowScreen(const WindowsWindowScreen&) = delete;
+    WindowsWindowScreen& operator=(const WindowsWindowScreen&) = delete;
+
+    // Makes and shows the window; false when Windows refuses.
+    bool open();
+
+    void mode_set(const pc::Machine&) override { picture_.forget(); }
+    void show(const pc::Machine& m) override {
+        picture_.present(window_, scaler_, m.video_memory, pc::dac_palette_to_argb(m.dac).data());
+    }
+    bool take_input(pc::Machine& m) override;
+    void wait(int timeout_ms, bool) override { timer_.wait(timeout_ms); }
+    double display_hz() const override { return display_hz_; }
+    // The text screen until a key, a click, the close button or five
+    // seconds; not after the close button ended the run.
+    void program_ended(const pc::Machine& m) override;
+
+  private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT handle(UINT message, WPARAM w, LPARAM l);
+    void toggle_fullscreen();
+    // Under Wine a window manager may size the window late, from before the
+    // last change (its frame taken away after the style changed), and Wine
+    // follows it: a fullscreen window so sized is put back on its monitor,
+    // a few times at most so as never to fight a window manager for good.
+    // Windows itself never does so, and this then does nothing.
+    void keep_filling_monitor();
+
+    Settings settings_;
+    HWND window_ = nullptr;
+    Win32Picture picture_;
+    FrameTimer timer_;
+    front_end::PictureScaler scaler_;
+    front_end::PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
+    double display_hz_ = 0;
+    // What the window procedure saw since take_input last looked.
+    std::vector<uint16_t> keystrokes_;
+    bool ctrl_break_ = false;
+    bool clicked_ = false;
+    bool closed_ = false;
+    bool redraw_ = false;
+    bool fullscreen_ = false;
+    RECT monitor_{};  // the monitor's rectangle, while fullscreen
+    int fill_monitor_retries_ = 0;
+    WINDOWPLACEMENT windowed_{};
+};
+
+bool WindowsWindowScreen::open() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    // CS_OWNDC: the window keeps one device context, got once a frame.
+    window_class.style = CS_OWNDC;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // No background brush: every pixel of the client area is the picture's.
+    window_class.lpszClassName = WINDOW_CLASS;
+    if (RegisterClassExW(&window_class) == 0) return false;
+
+    const int base_width = vga::SCREEN_WIDTH;
+    const int base_height =
+        settings_.square_pixels
+            ? vga::SCREEN_HEIGHT
+            : vga::SCREEN_WIDTH * vga::PICTURE_ASPECT_HEIGHT / vga::PICTURE_ASPECT_WIDTH;
+    RECT work{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int zoom = LARGEST_DEFAULT_ZOOM;
+    RECT frame{};
+    for (;; --zoom) {
+        frame = {0, 0, base_width * zoom, base_height * zoom};
+        AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+        if (zoom == 1 || (frame.right - frame.left <= work.right - work.left &&
+                          frame.bottom - frame.top <= work.bottom - work.top))
+            break;
+    }
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const int x = work.left + std::max(0L, (work.right - work.left - width) / 2);
+    const int y = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
+    window_ = CreateWindowExW(0, WINDOW_CLASS, L"starfield", WINDOWED_STYLE, x, y, width, height,
+                              nullptr, nullptr, instance, this);
+    if (window_ == nullptr) return false;
+    if (settings_.fullscreen) toggle_fullscreen();
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    // 0 and 1 stand for the hardware's default rate, which is unknown.
+    if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1)
+        display_hz_ = mode.dmDisplayFrequency;
+    return true;
+}
+
+LRESULT CALLBACK WindowsWindowScreen::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* screen = reinterpret_cast<WindowsWindowScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Messages before WM_NCCREATE (WM_GETMINMAXINFO) have no screen yet.
+    if (screen == nullptr) return DefWindowProcW(window, message, w, l);
+    // Set from the first message, as CreateWindowExW has not returned yet.
+    screen->window_ = window;
+    return screen->handle(message, w, l);
+}
+
+LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+        case WM_CLOSE:
+            // The close button ends the run as a key would; the window stays
+            // until the program is done with it.
+            closed_ = true;
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            const KeyPress key =
+                read_key_press(w, l, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0);
+            switch (key.kind) {
+                case KeyPress::none:
+                    break;
+                case KeyPress::toggle_fullscreen:
+                    toggle_fullscreen();
+                    return 0;
+                case KeyPress::ctrl_break:
+                    ctrl_break_ = true;
+                    return 0;
+                case KeyPress::machine_key:
+                    keystrokes_.push_back(key.keystroke);
+                    return 0;
+                case KeyPress::system:
+                    // Alt+F4 and the like: Windows' own.
+                    return DefWindowProcW(window_, message, w, l);
+            }
+            return 0;
+        }
+        case WM_SYSCHAR:
+            // Alt+key is a keystroke here, not a menu's mnemonic (no beep).
+            if (GetKeyState(VK_MENU) < 0 && w != VK_SPACE) return 0;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            clicked_ = true;
+            return 0;
+        case WM_SETCURSOR:
+            if (fullscreen_ && LOWORD(l) == HTCLIENT) {
+                SetCursor(nullptr);
+                return TRUE;
+            }
+            break;
+        case WM_GETMINMAXINFO: {
+            RECT frame{0, 0, MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT};
+            AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
+            auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+            limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+            return 0;
+        }
+        case WM_SIZE:
+            redraw_ = true;
+            keep_filling_monitor();
+            return 0;
+        case FILL_MONITOR_MESSAGE:
+            if (fullscreen_)
+                SetWindowPos(window_, HWND_TOP, monitor_.left, monitor_.top,
+                             monitor_.right - monitor_.left, monitor_.bottom - monitor_.top,
+                             SWP_NOOWNERZORDER);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // painted whole by WM_PAINT
+        case WM_PAINT:
+            picture_.paint(window_);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(window_, message, w, l);
+}
+
+void WindowsWindowScreen::toggle_fullscreen() {
+    if (!fullscreen_) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        windowed_.length = sizeof windowed_;
+        if (!GetWindowPlacement(window_, &windowed_) ||
+            !GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        const RECT& r = monitor_ = monitor.rcMonitor;
+        fill_monitor_retries_ = FILL_MONITOR_RETRIES;
+        SetWindowLongPtrW(window_, GWL_STYLE,
+                          FULLSCREEN_STYLE | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
+        SetWindowPos(window_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+        fullscreen_ = true;
+    } else {
+        SetWindowLongPtrW(window_, GWL_STYLE,
+                          WINDOWED_STYLE | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
+        SetWindowPlacement(window_, &windowed_);
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+        fullscreen_ = false;
+    }
+    redraw_ = true;
+}
+
+void WindowsWindowScreen::keep_filling_monitor() {
+    RECT now{};
+    if (!fullscreen_ || fill_monitor_retries_ == 0 || !GetWindowRect(window_, &now) ||
+        EqualRect(&now, &monitor_))
+        return;
+    --fill_monitor_retries_;
+    PostMessageW(window_, FILL_MONITOR_MESSAGE, 0, 0);
+}
+
+bool WindowsWindowScreen::take_input(pc::Machine& m) {
+    pump_messages();
+    for (const uint16_t keystroke : keystrokes_) m.press_key(keystroke);
+    keystrokes_.clear();
+    if (ctrl_break_) m.press_ctrl_break();
+    ctrl_break_ = false;
+    if (clicked_ || closed_) m.press_key(pc::ENTER_KEYSTROKE);
+    clicked_ = false;
+    const bool redraw = redraw_;
+    if (redraw) picture_.forget();
+    redraw_ = false;
+    return redraw;
+}
+
+void WindowsWindowScreen::program_ended(const pc::Machine& m) {
+    if (closed_) return;
+    keystrokes_.clear();
+    ctrl_break_ = clicked_ = false;
+    std::vector<uint8_t> text(static_cast<size_t>(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT));
+    picture_.forget();
+    const double end_s = now_s() + TEXT_SCREEN_SECONDS;
+    double blink_s = now_s() + CURSOR_BLINK_S;
+    bool cursor_shown = true, redraw = true;
+    for (;;) {
+        if (redraw) {
+            draw_text_screen(m, cursor_shown, text.data(), TEXT_SCREEN_WIDTH);
+            picture_.present(window_, text_scaler_, text.data(), TEXT_PALETTE.data());
+            redraw = false;
+        }
+        const double now = now_s();
+        if (now >= end_s) break;
+        const double wake_s = std::min(end_s, blink_s);
+        timer_.wait(std::max(0, static_cast<int>((wake_s - now) * 1000) + 1));
+        pump_messages();
+        if (closed_ || clicked_ || ctrl_break_ || !keystrokes_.empty()) break;
+        if (redraw_) {
+            picture_.forget();
+            redraw_ = false;
+            redraw = true;
+        }
+        if (now_s() >= blink_s) {
+            cursor_shown = !cursor_shown;
+            blink_s += CURSOR_BLINK_S;
+            redraw = true;
+        }
+    }
+}
+
+}  // namespace
+
+int run_in_windows_window(const Settings& settings) {
+    WindowsWindowScreen screen(settings);
+    if (!screen.open()) {
+        tell_user("cannot open a window (Windows error " + std::to_string(GetLastError()) + ")");
+        return 1;
+    }
+    // No terminal and no signals: Ctrl+Break comes through the window.
+    Console console;
+    return run_machine(screen, console, settings);
+}
+
+}  // namespace desktop
