@@ -94,16 +94,10 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # A release leaves out the symbols, as Debian's packages do.
 add_link_options($<$<CONFIG:Release>:-s>)
 
-add_library(starfield_host STATIC
-  ${PORTABLE_SOURCES}
-  ${STEPPED_MACHINE_SOURCES}
-  src/platform/time_of_day.cpp
-  src/platform/host/machine.cpp
-  src/platform/host/host_services.cpp)
-target_include_directories(starfield_host PUBLIC src/demo src/platform src/platform/host)
-target_compile_options(starfield_host PRIVATE ${STARFIELD_WARNINGS})
-set_source_files_properties(${PORTABLE_SOURCES} ${STEPPED_MACHINE_SOURCES} PROPERTIES
-  COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
+include(${CMAKE_CURRENT_LIST_DIR}/host_machine.cmake)
+# mingw-w64's C library has localtime_r, the clock's, where POSIX is asked
+# for.
+target_compile_definitions(starfield_host PRIVATE _POSIX_C_SOURCE=200112L)
 
 # What the two programs share: the machine loop's portable half and the
 # settings, the text screen (its font made by the host's build, which passes

@@ -71,6 +71,19 @@ class FrameTimer {
 // blurs what the sharp scaler drew. Before the first window.
 void draw_at_display_pixels();
 
+// The object a window procedure serves, `window`'s: the one passed as
+// CreateWindowExW's last argument, kept from WM_NCCREATE on; null for the
+// messages before it (WM_GETMINMAXINFO).
+template <typename Owner>
+Owner* window_owner(HWND window, UINT message, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    return reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
 // Reads the thread's queue through the window procedures; true when the
 // queue held WM_QUIT.
 bool pump_messages();

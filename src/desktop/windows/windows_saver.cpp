@@ -122,12 +122,7 @@ bool SaverScreens::open() {
 }
 
 LRESULT CALLBACK SaverScreens::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* saver_window = reinterpret_cast<SaverWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* saver_window = window_owner<SaverWindow>(window, message, l);
     if (saver_window == nullptr) return DefWindowProcW(window, message, w, l);
     if (message == WM_NCDESTROY) {
         saver_window->window = nullptr;

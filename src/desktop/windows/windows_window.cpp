@@ -142,12 +142,7 @@ bool WindowsWindowScreen::open() {
 }
 
 LRESULT CALLBACK WindowsWindowScreen::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* screen = reinterpret_cast<WindowsWindowScreen*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* screen = window_owner<WindowsWindowScreen>(window, message, l);
     // Messages before WM_NCCREATE (WM_GETMINMAXINFO) have no screen yet.
     if (screen == nullptr) return DefWindowProcW(window, message, w, l);
     // Set from the first message, as CreateWindowExW has not returned yet.

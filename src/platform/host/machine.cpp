@@ -139,13 +139,7 @@ TimeOfDay Machine::time_of_day() const {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     std::tm local{};
-#ifdef _WIN32
-    // Windows' C library has the thread-safe form under its own name, with
-    // the arguments the other way round.
-    localtime_s(&local, &seconds);
-#else
     localtime_r(&seconds, &local);
-#endif
     const auto hundredths = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000 / 10;
     return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
             static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
