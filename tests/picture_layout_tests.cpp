@@ -27,6 +27,28 @@ TEST(PictureLayout, FitsAndCentresTheShape) {
     }
 }
 
+TEST(PictureLayout, FirstWindowSizeIsTheLargestZoomThatFits) {
+    struct Case {
+        desktop::Size usable, frame;
+        bool square;
+        desktop::Size expected;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {}, false, {960, 720}},       // zoom 3 at most
+        {{1920, 1080}, {}, true, {960, 600}},        // square pixels: 8:5
+        {{1024, 720}, {}, false, {960, 720}},        // just fits
+        {{1024, 719}, {}, false, {640, 480}},        // a pixel short
+        {{1024, 768}, {16, 49}, false, {640, 480}},  // the borders count
+        {{1024, 768}, {16, 48}, false, {960, 720}},
+        {{300, 200}, {}, false, {320, 240}},  // nothing fits: zoom 1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(desktop::first_window_size(c.square, c.usable, c.frame), c.expected)
+            << c.usable.width << " x " << c.usable.height << " less " << c.frame.width << " x "
+            << c.frame.height << (c.square ? " square" : "");
+    }
+}
+
 TEST(PictureLayout, PrescaleReachesTheTargetWithWholePixels) {
     struct Case {
         Rect target;

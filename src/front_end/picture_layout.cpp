@@ -5,6 +5,7 @@ namespace desktop {
 namespace {
 
 constexpr int MAX_PRESCALE = 16;
+constexpr int LARGEST_FIRST_ZOOM = 3;  // 960 x 720 at 4:3
 
 int factor_to_reach(int target, int source) {
     const int f = (target + source - 1) / source;
@@ -12,6 +13,18 @@ int factor_to_reach(int target, int source) {
 }
 
 }  // namespace
+
+Size first_window_size(bool square_pixels, Size usable, Size frame) {
+    const int base_width = vga::SCREEN_WIDTH;
+    const int base_height =
+        square_pixels ? vga::SCREEN_HEIGHT
+                      : vga::SCREEN_WIDTH * vga::PICTURE_ASPECT_HEIGHT / vga::PICTURE_ASPECT_WIDTH;
+    int zoom = LARGEST_FIRST_ZOOM;
+    while (zoom > 1 && (base_width * zoom + frame.width > usable.width ||
+                        base_height * zoom + frame.height > usable.height))
+        --zoom;
+    return {base_width * zoom, base_height * zoom};
+}
 
 Rect fit_picture(int width, int height, bool square_pixels) {
     const long ratio_w = square_pixels ? vga::SCREEN_WIDTH : vga::PICTURE_ASPECT_WIDTH;

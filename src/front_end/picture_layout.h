@@ -21,6 +21,13 @@ struct Size {
 // have the same shape.
 Rect fit_picture(int width, int height, bool square_pixels);
 
+// A window's first size inside, where nobody chose one: the picture (320 x
+// 240 at 4:3, 320 x 200 with square pixels) enlarged by the largest whole
+// factor up to 3 (960 x 720) with which the window, that size plus `frame`
+// (its borders and title bar), fits in `usable` (the display less its
+// panels); the factor 1 when none does.
+Size first_window_size(bool square_pixels, Size usable, Size frame = {});
+
 // Whole-pixel enlargement of a `source` picture before the final smooth
 // scaling to `target`: the smallest factors that reach the target's size
 // on each axis, so that each source pixel becomes an even block and the

@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -28,7 +29,6 @@ namespace desktop {
 
 namespace {
 
-constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
 // Started with no terminal, the window shows the text screen this long.
 constexpr double TEXT_SCREEN_SECONDS = 5.0;
 // The VGA's cursor turns on or off every 16 refreshes.
@@ -140,20 +140,15 @@ class WindowScreen final : public Screen {
 };
 
 bool WindowScreen::open(std::string& error) {
-    const int base_width = vga::SCREEN_WIDTH;
-    const int base_height =
-        settings_.square_pixels
-            ? vga::SCREEN_HEIGHT
-            : vga::SCREEN_WIDTH * vga::PICTURE_ASPECT_HEIGHT / vga::PICTURE_ASPECT_WIDTH;
-    SDL_Rect usable{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
+    // Unknown usable bounds leave the largest first size.
+    SDL_Rect usable{0, 0, INT_MAX, INT_MAX};
     SDL_GetDisplayUsableBounds(0, &usable);
-    int zoom = LARGEST_DEFAULT_ZOOM;
-    while (zoom > 1 && (base_width * zoom > usable.w || base_height * zoom > usable.h)) --zoom;
+    const Size size = first_window_size(settings_.square_pixels, {usable.w, usable.h});
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("starfield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               base_width * zoom, base_height * zoom, flags);
+                               size.width, size.height, flags);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
@@ -191,8 +186,8 @@ bool WindowScreen::open(std::string& error) {
         fill_display();
         // The size the window was made at, as SDL may still count the
         // display's size as the window's own.
-        windowed_.w = base_width * zoom;
-        windowed_.h = base_height * zoom;
+        windowed_.w = size.width;
+        windowed_.h = size.height;
     }
     if (settings_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 

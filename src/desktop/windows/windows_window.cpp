@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
 #include "desktop/window/text_screen.h"
+#include "front_end/picture_layout.h"
 #include "front_end/picture_scaler.h"
 #include "front_end/rgb.h"
 #include "win32_keys.h"
@@ -21,7 +23,6 @@ namespace desktop {
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"starfield";
-constexpr int LARGEST_DEFAULT_ZOOM = 3;  // 960 x 720 at 4:3
 constexpr int MIN_CLIENT_WIDTH = 160, MIN_CLIENT_HEIGHT = 100;
 // Started with no terminal, as always on Windows, the window shows the text
 // screen this long.
@@ -107,23 +108,17 @@ bool WindowsWindowScreen::open() {
     window_class.lpszClassName = WINDOW_CLASS;
     if (RegisterClassExW(&window_class) == 0) return false;
 
-    const int base_width = vga::SCREEN_WIDTH;
-    const int base_height =
-        settings_.square_pixels
-            ? vga::SCREEN_HEIGHT
-            : vga::SCREEN_WIDTH * vga::PICTURE_ASPECT_HEIGHT / vga::PICTURE_ASPECT_WIDTH;
-    RECT work{0, 0, base_width * LARGEST_DEFAULT_ZOOM, base_height * LARGEST_DEFAULT_ZOOM};
+    // Where the work area is unknown, the largest first size, unframed.
+    const Size largest = first_window_size(settings_.square_pixels, {INT_MAX, INT_MAX});
+    RECT work{0, 0, largest.width, largest.height};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int zoom = LARGEST_DEFAULT_ZOOM;
-    RECT frame{};
-    for (;; --zoom) {
-        frame = {0, 0, base_width * zoom, base_height * zoom};
-        AdjustWindowRectEx(&frame, WINDOWED_STYLE, FALSE, 0);
-        if (zoom == 1 || (frame.right - frame.left <= work.right - work.left &&
-                          frame.bottom - frame.top <= work.bottom - work.top))
-            break;
-    }
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    // A window without a menu has borders of one thickness at any size.
+    RECT borders{};
+    AdjustWindowRectEx(&borders, WINDOWED_STYLE, FALSE, 0);
+    const Size frame{borders.right - borders.left, borders.bottom - borders.top};
+    const Size client = first_window_size(settings_.square_pixels,
+                                          {work.right - work.left, work.bottom - work.top}, frame);
+    const int width = client.width + frame.width, height = client.height + frame.height;
     const int x = work.left + std::max(0L, (work.right - work.left - width) / 2);
     const int y = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
     window_ = CreateWindowExW(0, WINDOW_CLASS, L"starfield", WINDOWED_STYLE, x, y, width, height,
