@@ -13,16 +13,6 @@ add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
   DEPENDS console_font ${STARFIELD_CONSOLE_FONT} ${CMAKE_SOURCE_DIR}/src/desktop/window/font_shape.h
   COMMENT "Font: the VGA font for the window's text screen"
   VERBATIM)
-# The machine loop's portable half, which a host without POSIX links as it
-# is: it reaches the system only through its Screen and Console.
-add_library(starfield_loop STATIC
-  src/desktop/loop/settings.cpp
-  src/desktop/loop/frame_scheduler.cpp
-  src/desktop/loop/command_line.cpp
-  src/desktop/loop/machine_loop.cpp)
-target_include_directories(starfield_loop PUBLIC src)
-target_link_libraries(starfield_loop PUBLIC starfield_host)
-target_compile_options(starfield_loop PRIVATE ${STARFIELD_WARNINGS})
 add_library(starfield_desktop STATIC
   ${GENERATED_DIR}/vga_font.h
   src/desktop/window/text_screen.cpp

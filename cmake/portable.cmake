@@ -1,6 +1,7 @@
-# starfield_host, the emulated PC: the demo plus the host's platform
-# services, plain C++ with no system's library. Included by the host's build
-# (host.cmake) and by the Windows programs' (windows.cmake).
+# The libraries of plain C++ with no system's library, which the host's
+# build (host.cmake, desktop.cmake) and the Windows programs' (windows.cmake)
+# both link. starfield_host: the emulated PC, the demo plus the host's
+# platform services.
 add_library(starfield_host STATIC
   ${PORTABLE_SOURCES}
   ${STEPPED_MACHINE_SOURCES}
@@ -12,3 +13,22 @@ target_include_directories(starfield_host PUBLIC src/demo src/platform src/platf
 target_compile_options(starfield_host PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${PORTABLE_SOURCES} ${STEPPED_MACHINE_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
+
+# The sharp scaler and where the picture goes in a window, for every front
+# end that draws into pixels of its own.
+add_library(starfield_picture STATIC src/front_end/picture_layout.cpp
+  src/front_end/picture_scaler.cpp)
+target_include_directories(starfield_picture PUBLIC src src/front_end)
+target_link_libraries(starfield_picture PUBLIC starfield_host)
+target_compile_options(starfield_picture PRIVATE ${STARFIELD_WARNINGS})
+
+# The machine loop's portable half, which a host without POSIX links as it
+# is: it reaches the system only through its Screen and Console.
+add_library(starfield_loop STATIC
+  src/desktop/loop/settings.cpp
+  src/desktop/loop/frame_scheduler.cpp
+  src/desktop/loop/command_line.cpp
+  src/desktop/loop/machine_loop.cpp)
+target_include_directories(starfield_loop PUBLIC src)
+target_link_libraries(starfield_loop PUBLIC starfield_host)
+target_compile_options(starfield_loop PRIVATE ${STARFIELD_WARNINGS})

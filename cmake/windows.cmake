@@ -94,28 +94,22 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # A release leaves out the symbols, as Debian's packages do.
 add_link_options($<$<CONFIG:Release>:-s>)
 
-include(${CMAKE_CURRENT_LIST_DIR}/host_machine.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/portable.cmake)
 # mingw-w64's C library has localtime_r, the clock's, where POSIX is asked
 # for.
 target_compile_definitions(starfield_host PRIVATE _POSIX_C_SOURCE=200112L)
 
 # What the two programs share: the machine loop's portable half and the
-# settings, the text screen (its font made by the host's build, which passes
-# its folder), the sharp scaler, and the Win32 picture and pacing.
+# settings, the sharp scaler, the text screen (its font made by the host's
+# build, which passes its folder), and the Win32 picture and pacing.
 add_library(starfield_windows_core STATIC
-  src/front_end/picture_layout.cpp
-  src/front_end/picture_scaler.cpp
-  src/desktop/loop/settings.cpp
-  src/desktop/loop/command_line.cpp
-  src/desktop/loop/frame_scheduler.cpp
-  src/desktop/loop/machine_loop.cpp
   src/desktop/window/text_screen.cpp
   src/desktop/windows/win32_picture.cpp
   src/desktop/windows/win32_keys.cpp
   src/desktop/windows/saver_arguments.cpp)
 target_include_directories(starfield_windows_core PUBLIC src src/platform src/front_end
   PRIVATE ${STARFIELD_WINDOWS_FONT_DIR})
-target_link_libraries(starfield_windows_core PUBLIC starfield_host winmm)
+target_link_libraries(starfield_windows_core PUBLIC starfield_loop starfield_picture winmm)
 target_compile_options(starfield_windows_core PRIVATE ${STARFIELD_WARNINGS})
 # Unicode Win32 names only, and none of windows.h's min and max macros.
 target_compile_definitions(starfield_windows_core PUBLIC UNICODE _UNICODE NOMINMAX
