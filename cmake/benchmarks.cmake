@@ -1,9 +1,12 @@
-# The benchmarks (bench/run_all.sh runs them): the host's frame, and the
+# The benchmarks (bench/run_all.sh runs them): the host's frame, the
+# scaler's partial draw at three screen sizes, and the
 # terminal's frames against libsixel's general encoder. STARBNCH.COM, the
 # DOS program's, is built in cmake/dos.cmake with the DOS programs.
 if(STARFIELD_BENCHMARKS)
   add_executable(frame_benchmark bench/frame_benchmark.cpp)
   target_link_libraries(frame_benchmark PRIVATE starfield_host benchmark::benchmark)
+  add_executable(scaler_benchmark bench/scaler_benchmark.cpp)
+  target_link_libraries(scaler_benchmark PRIVATE starfield_picture benchmark::benchmark)
   add_executable(frame_steps bench/frame_steps.cpp)
   target_link_libraries(frame_steps PRIVATE starfield_host)
   add_executable(terminal_frames bench/terminal_frames.cpp)
