@@ -74,7 +74,9 @@ class SaverScreen final : public Screen {
     // frame seen is drawn whole.
     void show(const pc::Machine& m) override;
     bool take_input(pc::Machine& m) override;
-    // While the window is unseen, sleeps at least UNSEEN_WAIT_MS.
+    // While the window is seen, for timeout_ms or a signal only: the
+    // window's events are read with the next frame. While unseen, for at
+    // least UNSEEN_WAIT_MS, or until the window's events come.
     void wait(int timeout_ms, bool watch_terminal) override;
     bool gone() const override { return window_vanished; }
 
@@ -103,6 +105,9 @@ class SaverScreen final : public Screen {
     bool connection_readable_ = true;
     XImage* image_ = nullptr;
     bool shared_ = false;  // image_'s pixels are the segment's
+    // The request number of the last put from the segment: the server has
+    // read the pixels once it is known to have processed that request.
+    unsigned long put_serial_ = 0;
     XShmSegmentInfo segment_{};
     std::vector<uint32_t> pixels_;  // image_'s pixels otherwise
     front_end::PictureScaler scaler_;
@@ -220,6 +225,9 @@ void SaverScreen::show(const pc::Machine& m) {
         scaler_.forget_shown();
         return;
     }
+    // The last put's completion normally came long ago, read with the
+    // input; a server still busy with it is waited for.
+    if (shared_ && XLastKnownRequestProcessed(display_) < put_serial_) XSync(display_, False);
     const std::array<uint32_t, 256> palette = pc::dac_palette_to_argb(m.dac);
     const std::vector<Rect>& drawn =
         scaler_.draw(m.video_memory, palette.data(), reinterpret_cast<uint32_t*>(image_->data),
@@ -250,11 +258,14 @@ void SaverScreen::put_shared(const std::vector<Rect>& drawn) {
         box.height = bottom - box.y;
     }
     XSetClipRectangles(display_, gc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
+    // The server reads the pixels when it carries the request out, which
+    // must be done before the next frame is drawn over them. Waiting for
+    // that here would be a second wake-up a frame; the completion event it
+    // sends is read with the next frame's input instead (see show()).
+    put_serial_ = NextRequest(display_);
     XShmPutImage(display_, window_, gc_, image_, box.x, box.y, box.x, box.y,
-                 static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), False);
-    // The server reads the pixels when it carries the request out: it must
-    // be done before the next frame is drawn over them.
-    XSync(display_, False);
+                 static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), True);
+    XFlush(display_);
 }
 
 void SaverScreen::put_sent(const std::vector<Rect>& drawn) {
@@ -315,12 +326,21 @@ bool SaverScreen::take_input(pc::Machine&) {
 }
 
 void SaverScreen::wait(int timeout_ms, bool) {
-    if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
-    XFlush(display_);
+    // Nothing to flush: every request is sent where it is made (a flush
+    // also reads the connection, a system call or more a frame for nothing).
     if (XEventsQueued(display_, QueuedAlready) > 0) return;
+    if (seen()) {
+        // One wake-up a frame: the connection is not watched, so that the
+        // put's completion, which comes just after it, wakes nobody. What
+        // came meanwhile (an exposure, a resize, the window's end) is read
+        // at the next frame, at most a frame's time later.
+        terminal::keyboard::wait(false, timeout_ms);
+        connection_readable_ = true;
+        return;
+    }
     connection_readable_ =
-        terminal::keyboard::wait(false, timeout_ms, ConnectionNumber(display_)) ==
-        terminal::keyboard::Wakeup::other;
+        terminal::keyboard::wait(false, std::max(timeout_ms, UNSEEN_WAIT_MS),
+                                 ConnectionNumber(display_)) == terminal::keyboard::Wakeup::other;
 }
 
 }  // namespace
