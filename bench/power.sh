@@ -6,7 +6,8 @@
 #   the saver in a window that another covers, and in one that is unmapped;
 #   the window fullscreen, and minimised (under openbox, xdotool
 #   windowminimize).
-# Prints one table, a row per size and case.
+# Prints one table, a row per size and case, with how often each of the two
+# woke up a second (starfield + the X server), which costs on its own.
 # Usage: bench/power.sh [BUILD_DIR] [SIZE...]   (default: build; 1024x768
 #        1920x1080 3840x2160). POWER_MEASURE_S sets the seconds measured.
 set -euo pipefail
@@ -25,6 +26,10 @@ fail() { echo "power: $*" >&2; exit 1; }
 
 # cpu_ticks PID: the user and system time a process has taken, in ticks.
 cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+
+# sleeps PID: how many times a process has gone to sleep of its own accord
+# (each one a wake-up later).
+sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
 
 # share TICKS SECONDS: a number of ticks as a share of one core.
 share() {
@@ -78,16 +83,21 @@ measure() {
     "$prepare" || fail "$what: could not set up the case"
     sleep 1
   fi
-  local program_before x_before
+  local program_before x_before program_sleeps x_sleeps
   program_before=$(cpu_ticks "$program")
   x_before=$(cpu_ticks "$xvfb")
+  program_sleeps=$(sleeps "$program")
+  x_sleeps=$(sleeps "$xvfb")
   sleep "$MEASURE_S"
   local program_ticks=$(($(cpu_ticks "$program") - program_before))
   local x_ticks=$(($(cpu_ticks "$xvfb") - x_before))
+  program_sleeps=$((($(sleeps "$program") - program_sleeps) / MEASURE_S))
+  x_sleeps=$((($(sleeps "$xvfb") - x_sleeps) / MEASURE_S))
   kill -0 "$program" 2>/dev/null || fail "starfield ended early: $(head -1 "$work/stderr")"
   stop "$program"
-  printf '| %s | %s | %s | %s |\n' "${size/x/ × }" "$what" "$(share "$program_ticks" "$MEASURE_S")" \
-    "$(share "$x_ticks" "$MEASURE_S")"
+  printf '| %s | %s | %s | %s | %s + %s |\n' "${size/x/ × }" "$what" \
+    "$(share "$program_ticks" "$MEASURE_S")" "$(share "$x_ticks" "$MEASURE_S")" \
+    "$program_sleeps" "$x_sleeps"
 }
 
 # plain_window TITLE GEOMETRY: a plain window of another client, as
@@ -107,8 +117,8 @@ minimise_window() {
 cover_window() { plain_window cover "$size+0+0" >/dev/null; }
 unmap_window() { xdotool windowunmap --sync "$saver_window"; }
 
-echo "| Screen | Case | starfield | X server |"
-echo "|---|---|---:|---:|"
+echo "| Screen | Case | starfield | X server | wake-ups/s |"
+echo "|---|---|---:|---:|---:|"
 for size in "${sizes[@]}"; do
   start_x "$size"
   prepare= measure "$size" "saver, root window" "$build/starfield" --root
