@@ -303,6 +303,31 @@ class Wayland(unittest.TestCase):
         self.assertEqual(run.stderr(), "")
         self.assertEqual(termios.tcgetattr(run.slave), run.settings_before)
 
+    def test_a_window_on_a_workspace_not_shown_commits_nothing_then_shows_again(self):
+        # WAYLAND_DEBUG has the client log each request it sends.
+        run = self.start({"WAYLAND_DEBUG": "client"})
+        self.wait_for_picture(run)
+        commits = lambda: len(re.findall(r"-> wl_surface@\d+\.commit\(", run.stderr()))
+        last = [0, 0.0]
+
+        def quiet_for(seconds):
+            now = commits()
+            if now != last[0]:
+                last[:] = [now, time.monotonic()]
+            return time.monotonic() - last[1] >= seconds
+
+        first = commits()
+        wait_for(lambda: commits() >= first + 30, DEADLINE_S,
+                 "a window on the workspace shown commits its frames", seen=commits)
+        self.sway.message("command", f"[pid={run.proc.pid}] move container to workspace 2")
+        # Seen drawing 60 frames a second, a second without a commit is one
+        # that stopped.
+        wait_for(lambda: quiet_for(1.0), DEADLINE_S, "no commits from the hidden window",
+                 seen=commits)
+        self.sway.message("command", "workspace 2")
+        self.wait_for_picture(run)
+        self.assertIsNone(run.proc.poll())
+
     def test_closing_the_window_ends_it_normally(self):
         run = self.start()
         self.wait_for_picture(run)

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,15 @@ namespace {
 constexpr size_t MAX_BUFFERS = 3;
 constexpr int BYTES_PER_PIXEL = 4;
 constexpr uint32_t SHM_VERSION = 1;
+// A compositor that draws the window answers a frame callback at its next
+// repaint, a frame or two later even when busy; one that leaves it this
+// long is not drawing the window.
+constexpr double NOT_DRAWN_AFTER_S = 0.5;
+
+double now_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -30,8 +40,11 @@ struct WaylandBuffers::Globals {
     wl_display* display_on_queue = nullptr;
     wl_registry* registry = nullptr;
     wl_shm* shm = nullptr;
+    // SDL's surface, its frame callbacks on our queue.
+    wl_surface* surface_on_queue = nullptr;
 
     ~Globals() {
+        if (surface_on_queue) wl_proxy_wrapper_destroy(surface_on_queue);
         if (shm) wl_shm_destroy(shm);
         if (registry) wl_registry_destroy(registry);
         if (display_on_queue) wl_proxy_wrapper_destroy(display_on_queue);
@@ -71,11 +84,19 @@ void on_release(void* data, wl_buffer*) { *static_cast<bool*>(data) = false; }
 
 constexpr wl_buffer_listener BUFFER_LISTENER{on_release};
 
+void on_frame_done(void* data, wl_callback* callback, uint32_t) {
+    wl_callback_destroy(callback);
+    *static_cast<wl_callback**>(data) = nullptr;
+}
+
+constexpr wl_callback_listener FRAME_LISTENER{on_frame_done};
+
 }  // namespace
 
 WaylandBuffers::WaylandBuffers() = default;
 
 WaylandBuffers::~WaylandBuffers() {
+    if (frame_) wl_callback_destroy(frame_);
     drop_buffers();
     globals_.reset();
 }
@@ -86,11 +107,14 @@ bool WaylandBuffers::open(wl_display* display, wl_surface* surface, std::string&
     globals_ = std::make_unique<Globals>();
     globals_->queue = wl_display_create_queue(display);
     globals_->display_on_queue = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    if (globals_->queue == nullptr || globals_->display_on_queue == nullptr) {
+    globals_->surface_on_queue = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
+    if (globals_->queue == nullptr || globals_->display_on_queue == nullptr ||
+        globals_->surface_on_queue == nullptr) {
         error = "out of memory";
         return false;
     }
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(globals_->display_on_queue), globals_->queue);
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(globals_->surface_on_queue), globals_->queue);
     globals_->registry = wl_display_get_registry(globals_->display_on_queue);
     wl_registry_add_listener(globals_->registry, &REGISTRY_LISTENER, &globals_->shm);
     if (wl_display_roundtrip_queue(display, globals_->queue) < 0) {
@@ -107,6 +131,12 @@ bool WaylandBuffers::open(wl_display* display, wl_surface* surface, std::string&
 int WaylandBuffers::connection_fd() const { return wl_display_get_fd(display_); }
 
 bool WaylandBuffers::connection_lost() const { return wl_display_get_error(display_) != 0; }
+
+bool WaylandBuffers::compositor_draws() {
+    // A failed connection is told by connection_lost(), to whoever shows.
+    wl_display_dispatch_queue_pending(display_, globals_->queue);
+    return frame_ == nullptr || now_s() - frame_asked_s_ < NOT_DRAWN_AFTER_S;
+}
 
 void WaylandBuffers::drop_buffers() {
     buffers_.clear();
@@ -185,6 +215,11 @@ bool WaylandBuffers::show(const uint32_t* pixels, int width, int height, int pit
     } else {
         for (const Rect& r : copies_.damage())
             wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
+    }
+    if (frame_ == nullptr) {
+        frame_ = wl_surface_frame(globals_->surface_on_queue);
+        wl_callback_add_listener(frame_, &FRAME_LISTENER, &frame_);
+        frame_asked_s_ = now_s();
     }
     wl_surface_commit(surface_);
     b.busy = true;

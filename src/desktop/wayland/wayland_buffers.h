@@ -13,6 +13,7 @@
 
 struct wl_display;
 struct wl_surface;
+struct wl_callback;
 
 namespace desktop {
 
@@ -35,6 +36,13 @@ class WaylandBuffers {
     // ended, or took a request as an error).
     bool connection_lost() const;
 
+    // Whether the compositor still draws the window: false once it has left
+    // a commit's frame callback unanswered for a while (a window on a
+    // workspace not shown, or minimised, which a compositor does not draw
+    // and so does not ask for frames). What came for us on the connection
+    // is taken first; the caller has SDL read the connection.
+    bool compositor_draws();
+
     // Shows `pixels` (width x height, `pitch` pixels a row, 0xXXRRGGBB), of
     // which only the rectangles `changed` differ from what was last shown;
     // all of it when the size is new. False, with the reason in `error`,
@@ -52,6 +60,10 @@ class WaylandBuffers {
 
     wl_display* display_ = nullptr;
     wl_surface* surface_ = nullptr;
+    // The frame callback of a commit, not yet answered, and when it was
+    // asked for (seconds on the monotonic clock); one at a time.
+    wl_callback* frame_ = nullptr;
+    double frame_asked_s_ = 0;
     std::unique_ptr<Globals> globals_;
     // In the order of copies_'s buffers.
     std::vector<std::unique_ptr<Buffer>> buffers_;

@@ -95,7 +95,7 @@ class WindowScreen final : public Screen {
     // Has SDL read the window system's events into its queue, where there
     // may be any.
     void pump_events();
-    bool seen() const { return !minimised_ && !obscured_; }
+    bool seen() const { return !minimised_ && !obscured_ && !not_drawn_; }
     // Notes what `event` says of whether the window is seen; true when it
     // has just come to be seen again.
     bool note_visibility(const SDL_Event& event);
@@ -129,8 +129,9 @@ class WindowScreen final : public Screen {
     // The X server, where SDL runs on one; null elsewhere.
     ::Display* x_display_ = nullptr;
     ::Window x_window_ = 0;
-    // Minimised or hidden; on X11, wholly covered by other windows.
-    bool minimised_ = false, obscured_ = false;
+    // Minimised or hidden; on X11, wholly covered by other windows; on
+    // Wayland, not drawn by the compositor (WaylandBuffers::compositor_draws).
+    bool minimised_ = false, obscured_ = false, not_drawn_ = false;
     bool filling_display_ = false;
     // Whether the window system's connection may hold what SDL has not
     // read, and when SDL last read it (see pump_events()).
@@ -393,6 +394,14 @@ bool WindowScreen::take_input(pc::Machine& m) {
                     redraw = true;
                 }
                 break;
+        }
+    }
+    if (wayland_) {
+        const bool was_seen = seen();
+        not_drawn_ = !wayland_->compositor_draws();
+        if (!was_seen && seen()) {
+            forget_shown();
+            redraw = true;
         }
     }
     return redraw;
