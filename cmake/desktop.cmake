@@ -43,6 +43,7 @@ if(NOT TARGET X11::Xext)
 endif()
 add_executable(starfield src/desktop/main.cpp src/desktop/window/window_screen.cpp
   src/desktop/window/window_keys.cpp src/desktop/x11/x11_server.cpp
+  src/desktop/x11/x11_picture.cpp
   src/desktop/wayland/wayland_buffers.cpp)
 target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11
   X11::Xext PkgConfig::WAYLAND_CLIENT)

@@ -84,7 +84,10 @@ def sent_over_sleeps(pid, sleeps=10):
 class Run:
     """One starfield process with a pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, display, extra_env=None, arguments=("ignored", "--arguments")):
+    def __init__(self, display, extra_env=None, arguments=("ignored", "--arguments"),
+                 prefix=()):
+        """`prefix`: a command that runs starfield in its place (exec'ing
+        it, so that the process is starfield's)."""
         self.master, self.slave = pty.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.settings_before = termios.tcgetattr(self.slave)
@@ -103,7 +106,7 @@ class Run:
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
         self.proc = subprocess.Popen(
-            [STARFIELD, *arguments], stdin=self.slave, stdout=self.stdout,
+            [*prefix, STARFIELD, *arguments], stdin=self.slave, stdout=self.stdout,
             stderr=subprocess.PIPE, env=env, preexec_fn=become_terminal_owner)
 
     def xdo(self, *args, timeout=10):

@@ -49,8 +49,8 @@ class Hack(desktop_e2e.Run):
     """One starfield run as a hack, a pseudo-terminal as its controlling
     terminal."""
 
-    def __init__(self, display, arguments, extra_env):
-        super().__init__(display, extra_env, arguments)
+    def __init__(self, display, arguments, extra_env, prefix=()):
+        super().__init__(display, extra_env, arguments, prefix)
 
     def terminal_output(self):
         """What was written to the terminal so far."""
@@ -227,10 +227,8 @@ class SaverWithoutSharedMemory(unittest.TestCase):
     """An X server that offers no MIT-SHM (as over the network): the
     changed rectangles go through the connection, the same picture."""
 
-    def test_draws_and_goes_on_drawing(self):
-        x = Xvfb("800x600", without=["MIT-SHM"])
-        self.addCleanup(x.stop)
-        hack = Hack(x.display, ["--root"], {})
+    def draws_and_goes_on_drawing(self, x, prefix=()):
+        hack = Hack(x.display, ["--root"], {}, prefix)
         self.addCleanup(hack.close)
 
         def shown():
@@ -243,6 +241,22 @@ class SaverWithoutSharedMemory(unittest.TestCase):
                  "a later frame with the logo and stars")
         hack.proc.send_signal(signal.SIGTERM)
         self.assertEqual(hack.wait(), -signal.SIGTERM, hack.stderr)
+        self.assertEqual(hack.stderr, "")
+
+    def test_draws_and_goes_on_drawing(self):
+        x = Xvfb("800x600", without=["MIT-SHM"])
+        self.addCleanup(x.stop)
+        self.draws_and_goes_on_drawing(x)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("unshare"),
+                         "a namespace of its own needs root and unshare")
+    def test_a_server_that_cannot_reach_our_memory_is_sent_the_pixels(self):
+        """The server offers MIT-SHM, but our segment is in an IPC
+        namespace of our own, which it cannot attach: its refusal is no
+        error of ours."""
+        x = Xvfb("800x600")
+        self.addCleanup(x.stop)
+        self.draws_and_goes_on_drawing(x, prefix=("unshare", "--ipc"))
 
 
 class SaverSettings(unittest.TestCase):

@@ -1,0 +1,73 @@
+// A window's picture on an X server, as the window and the screensaver
+// both show it: 32-bit pixels that the sharp scaler draws into, in memory
+// shared with the server (MIT-SHM) where it offers that, put into the
+// window where they changed, one request a frame and no round trip.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "front_end/picture_layout.h"
+
+namespace desktop {
+
+class X11Picture {
+  public:
+    // The picture of `window` on `display`; it needs a resize() before the
+    // first draw. Both outlive it.
+    X11Picture(::Display* display, ::Window window);
+    ~X11Picture();
+    X11Picture(const X11Picture&) = delete;
+    X11Picture& operator=(const X11Picture&) = delete;
+
+    // Whether the window's visual takes the scaler's pixels as they are:
+    // TrueColor, 8 bits each of red, green and blue where 0x00RRGGBB has
+    // them, as every desktop's visual of depth 24 or 32.
+    static bool takes_scaler_pixels(::Display* display, ::Window window);
+
+    // Makes the pixels width x height, shared with the server where it can
+    // map them (the local machine, an IPC namespace and user it may reach),
+    // else our own. Their content is undefined: draw all of them. False
+    // when the display keeps no 32-bit pixels for the window's visual.
+    bool resize(int width, int height);
+
+    // The pixels to draw into, `pitch()` pixels a row; after resize(), and
+    // only once ready_to_draw() has returned.
+    uint32_t* pixels() const { return reinterpret_cast<uint32_t*>(image_->data); }
+    int pitch() const { return image_->bytes_per_line / 4; }
+
+    // Waits, where it must, until the server has read the pixels of the
+    // last put(): it reads them when it carries the request out, and its
+    // completion event, read with the caller's events, normally says so
+    // long before the next frame. Call before drawing into pixels().
+    void ready_to_draw();
+
+    // Puts the rectangles `drawn` of the pixels into the window, at the
+    // same place, and sends the request.
+    void put(const std::vector<Rect>& drawn);
+
+  private:
+    bool attach_shared_image(int width, int height);
+    void drop_image();
+
+    ::Display* display_;
+    ::Window window_;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    GC gc_ = nullptr;
+    int shm_opcode_ = -1;  // the MIT-SHM extension's requests; -1 without it
+    XImage* image_ = nullptr;
+    bool shared_ = false;  // image_'s pixels are the segment's
+    XShmSegmentInfo segment_{};
+    std::vector<uint32_t> own_pixels_;  // image_'s pixels otherwise
+    // The request number of the last put from the segment: the server has
+    // read the pixels once it is known to have processed that request.
+    unsigned long put_serial_ = 0;
+    std::vector<XRectangle> clip_;
+    std::vector<Rect> merged_;
+};
+
+}  // namespace desktop
