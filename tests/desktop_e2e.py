@@ -8,6 +8,7 @@ import fcntl
 import os
 import pty
 import re
+import shutil
 import signal
 import struct
 import subprocess
@@ -303,6 +304,27 @@ class Desktop(unittest.TestCase):
         run.xdo("windowfocus", "--sync", window)
         run.xdo("key", "space")
         self.assertEqual(run.wait(), 0)
+
+    def test_without_shared_memory_the_pixels_go_through_the_connection(self):
+        """An X server that offers no MIT-SHM (as over the network), and one
+        that cannot attach our memory, in an IPC namespace of our own: its
+        refusal is no error that ends the run."""
+        own_namespace = os.geteuid() == 0 and shutil.which("unshare")
+        for what, without, prefix in [
+                ("no MIT-SHM", ["MIT-SHM"], ()),
+                *([("memory out of reach", [], ("unshare", "--ipc"))] if own_namespace else [])]:
+            with self.subTest(what):
+                x = Xvfb("1024x768", without=without)
+                self.addCleanup(x.stop)
+                run = Run(x.display, prefix=prefix)
+                self.addCleanup(run.close)
+                window = run.window()
+                first = self.wait_for_logo_and_stars(run, window)
+                wait_for(lambda: run.screenshot(window) != first, DEADLINE_S, "a later frame")
+                self.check_logo_and_stars(run.screenshot(window), 0, 0, 960, 720)
+                run.proc.send_signal(signal.SIGTERM)
+                self.assertEqual(run.wait(), -signal.SIGTERM, run.stderr)
+                self.assertEqual(run.stderr, "")
 
     def test_square_pixels(self):
         run = self.start({"STARFIELD_ASPECT": "square"})

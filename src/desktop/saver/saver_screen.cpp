@@ -55,9 +55,10 @@ class SaverScreen final : public Screen {
     // frame seen is drawn whole.
     void show(const pc::Machine& m) override;
     bool take_input(pc::Machine& m) override;
-    // While the window is seen, for timeout_ms or a signal only: the
-    // window's events are read with the next frame. While unseen, for at
-    // least UNSEEN_WAIT_MS, or until the window's events come.
+    // Until the window's events come, a signal, or timeout_ms, at least
+    // UNSEEN_WAIT_MS while the window is unseen; but after a put, whose
+    // completion comes just after it, for timeout_ms or a signal only: the
+    // window's events are read with the next frame.
     void wait(int timeout_ms, bool watch_terminal) override;
     bool gone() const override { return window_vanished; }
 
@@ -180,7 +181,7 @@ void SaverScreen::wait(int timeout_ms, bool) {
     // Nothing to flush: every request is sent where it is made (a flush
     // also reads the connection, a system call or more a frame for nothing).
     if (XEventsQueued(display_, QueuedAlready) > 0) return;
-    if (seen()) {
+    if (picture_->completion_due()) {
         // One wake-up a frame: the connection is not watched, so that the
         // put's completion, which comes just after it, wakes nobody. What
         // came meanwhile (an exposure, a resize, the window's end) is read
@@ -189,9 +190,10 @@ void SaverScreen::wait(int timeout_ms, bool) {
         connection_readable_ = true;
         return;
     }
+    if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
     connection_readable_ =
-        terminal::keyboard::wait(false, std::max(timeout_ms, UNSEEN_WAIT_MS),
-                                 ConnectionNumber(display_)) == terminal::keyboard::Wakeup::other;
+        terminal::keyboard::wait(false, timeout_ms, ConnectionNumber(display_)) ==
+        terminal::keyboard::Wakeup::other;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "desktop/tty/terminal.h"
 #include "desktop/tty/terminal_keyboard.h"
 #include "desktop/wayland/wayland_buffers.h"
+#include "desktop/x11/x11_picture.h"
 #include "desktop/x11/x11_server.h"
 #include "front_end/picture_scaler.h"
 #include "front_end/rgb.h"
@@ -43,6 +44,9 @@ constexpr int UNWATCHED_SLICE_MS = 50;
 // one a frame. The window's events, the terminal and signals still end the
 // sleep at once.
 constexpr int UNSEEN_WAIT_MS = 60;
+// How long a key may wait unread while the connection is not watched: about
+// a frame, where the demo itself looks for keys once a frame.
+constexpr int READ_AGAIN_MS = 20;
 // The longest SDL goes without reading the window system's events.
 constexpr double PUMP_AT_LEAST_S = 0.25;
 
@@ -86,6 +90,9 @@ class WindowScreen final : public Screen {
     // Draws `picture` through `scaler` at the window's size and shows what
     // changed; all of it after forget_shown().
     void present(front_end::PictureScaler& scaler, const uint8_t* picture, const uint32_t* palette);
+    // present() on an X server: the scaler draws into pixels shared with it.
+    void present_on_x11(front_end::PictureScaler& scaler, const uint8_t* picture,
+                        const uint32_t* palette, int width, int height);
     void forget_shown();
     // SDL tells a lost Wayland connection as the close button: told in one
     // line and status 1 instead, as a lost X server is, through exit() so
@@ -114,6 +121,13 @@ class WindowScreen final : public Screen {
     // it draws there itself.
     SDL_Surface* drawn_surface_ = nullptr;
     int drawn_width_ = 0, drawn_height_ = 0;
+    // On an X server whose visual takes the scaler's pixels (every 24-bit
+    // one): pixels of our own, shared with the server, put where they
+    // changed without waiting for the server, as SDL's update does.
+    std::unique_ptr<X11Picture> x11_picture_;
+    // Whether the scaler of the last present() drew all of the pixels
+    // since their size was set or forget_shown().
+    bool picture_drawn_ = false;
     // On Wayland, where SDL has no window surface: buffers of our own.
     std::unique_ptr<WaylandBuffers> wayland_;
     front_end::PictureScaler scaler_;
@@ -157,11 +171,18 @@ bool WindowScreen::open(std::string& error) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const bool known = SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE;
+    // SDL picks a DirectColor visual where the server has one (for gamma
+    // ramps), and gives the window a straight ramp: its framebuffer's
+    // pixels are 0x00RRGGBB there too.
+    if (known && info.subsystem == SDL_SYSWM_X11 &&
+        X11Picture::takes_scaler_pixels(info.info.x11.display, info.info.x11.window, true)) {
+        x11_picture_ = std::make_unique<X11Picture>(info.info.x11.display, info.info.x11.window);
+    }
     if (known && info.subsystem == SDL_SYSWM_WAYLAND) {
         wayland_ = std::make_unique<WaylandBuffers>();
         if (!wayland_->open(info.info.wl.display, info.info.wl.surface, error)) return false;
         window_system_fd_ = wayland_->connection_fd();
-    } else if (SDL_GetWindowSurface(window_) == nullptr) {
+    } else if (!x11_picture_ && SDL_GetWindowSurface(window_) == nullptr) {
         // SDL gives no reason when its driver has no framebuffer and the
         // texture that stands in for one is turned off, as run_in_window
         // does.
@@ -209,6 +230,7 @@ void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
     drawn_surface_ = nullptr;
+    picture_drawn_ = false;
 }
 
 namespace {
@@ -230,6 +252,12 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
     // Wayland what its buffers must be.
     SDL_Surface* surface = nullptr;
     int width = 0, height = 0;
+    if (x11_picture_) {
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        if (width <= 0 || height <= 0) return;
+        present_on_x11(scaler, picture, palette, width, height);
+        return;
+    }
     if (wayland_) {
         SDL_GetWindowSizeInPixels(window_, &width, &height);
     } else {
@@ -291,6 +319,29 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
     rects_.clear();
     for (const Rect& r : merged_) rects_.push_back({r.x, r.y, r.width, r.height});
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+void WindowScreen::present_on_x11(front_end::PictureScaler& scaler, const uint8_t* picture,
+                                  const uint32_t* palette, int width, int height) {
+    if (width != drawn_width_ || height != drawn_height_) {
+        // The pixels of the last size may still be the server's to read:
+        // a new size gets new ones.
+        x11_picture_->ready_to_draw();
+        if (!x11_picture_->resize(width, height)) {
+            // The window's visual was checked when it was made, and stays.
+            std::fprintf(stderr, "starfield: the X server keeps no 32-bit pixels for the window\n");
+            std::exit(1);
+        }
+        drawn_width_ = width;
+        drawn_height_ = height;
+        picture_drawn_ = false;
+    }
+    if (!picture_drawn_) {
+        scaler.resize(width, height, settings_.square_pixels);
+        picture_drawn_ = true;
+    }
+    x11_picture_->ready_to_draw();
+    x11_picture_->put(scaler.draw(picture, palette, x11_picture_->pixels(), x11_picture_->pitch()));
 }
 
 void WindowScreen::show(const pc::Machine& m) {
@@ -466,6 +517,15 @@ void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
     if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
     pump_events();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    if (x11_picture_ && x11_picture_->completion_due()) {
+        // The put's completion comes just after it: not woken by it, the
+        // connection is read at the next frame, or after at most
+        // READ_AGAIN_MS where the next frame is further off (the text
+        // screen), so that a key waits no longer than that.
+        terminal::keyboard::wait(watch_terminal, std::min(timeout_ms, READ_AGAIN_MS));
+        connection_readable_ = true;
+        return;
+    }
     if (window_system_fd_ >= 0) {
         connection_readable_ =
             terminal::keyboard::wait(watch_terminal, timeout_ms, window_system_fd_) ==

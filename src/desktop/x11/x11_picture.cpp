@@ -48,11 +48,13 @@ X11Picture::~X11Picture() {
     if (gc_) XFreeGC(display_, gc_);
 }
 
-bool X11Picture::takes_scaler_pixels(::Display* display, ::Window window) {
+bool X11Picture::takes_scaler_pixels(::Display* display, ::Window window, bool straight_colormap) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return false;
     const Visual* v = attributes.visual;
-    return v->c_class == TrueColor && v->red_mask == RED_MASK && v->green_mask == GREEN_MASK &&
+    const bool colours_as_given =
+        v->c_class == TrueColor || (straight_colormap && v->c_class == DirectColor);
+    return colours_as_given && v->red_mask == RED_MASK && v->green_mask == GREEN_MASK &&
            v->blue_mask == BLUE_MASK;
 }
 
@@ -132,8 +134,12 @@ bool X11Picture::resize(int width, int height) {
     return false;
 }
 
+bool X11Picture::completion_due() const {
+    return shared_ && XLastKnownRequestProcessed(display_) < put_serial_;
+}
+
 void X11Picture::ready_to_draw() {
-    if (shared_ && XLastKnownRequestProcessed(display_) < put_serial_) XSync(display_, False);
+    if (completion_due()) XSync(display_, False);
 }
 
 void X11Picture::put(const std::vector<Rect>& drawn) {

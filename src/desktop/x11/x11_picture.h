@@ -23,10 +23,13 @@ class X11Picture {
     X11Picture(const X11Picture&) = delete;
     X11Picture& operator=(const X11Picture&) = delete;
 
-    // Whether the window's visual takes the scaler's pixels as they are:
-    // TrueColor, 8 bits each of red, green and blue where 0x00RRGGBB has
-    // them, as every desktop's visual of depth 24 or 32.
-    static bool takes_scaler_pixels(::Display* display, ::Window window);
+    // Whether the window's visual takes the scaler's pixels as they are: 8
+    // bits each of red, green and blue where 0x00RRGGBB has them, as every
+    // desktop's visual of depth 24 or 32; TrueColor, or also DirectColor
+    // where `straight_colormap` says the window's colormap passes each
+    // channel's values through unchanged (as SDL makes it for its windows).
+    static bool takes_scaler_pixels(::Display* display, ::Window window,
+                                    bool straight_colormap = false);
 
     // Makes the pixels width x height, shared with the server where it can
     // map them (the local machine, an IPC namespace and user it may reach),
@@ -44,6 +47,11 @@ class X11Picture {
     // completion event, read with the caller's events, normally says so
     // long before the next frame. Call before drawing into pixels().
     void ready_to_draw();
+
+    // Whether the last put's completion event has yet to be read: it comes
+    // a moment after the put, and a wait on the connection meanwhile would
+    // be woken by it for nothing else.
+    bool completion_due() const;
 
     // Puts the rectangles `drawn` of the pixels into the window, at the
     // same place, and sends the request.
