@@ -113,21 +113,18 @@ class WindowScreen final : public Screen {
 
     Settings settings_;
     SDL_Window* window_ = nullptr;
-    // Where the window's surface cannot take the scaler's pixels, and on
-    // Wayland: the picture is drawn here at the window's size, then copied
-    // to the window's own surface (or its buffer) where it changed.
-    SDL_Surface* shadow_ = nullptr;
-    // The window's surface the scaler drew into last, and its size, where
-    // it draws there itself.
-    SDL_Surface* drawn_surface_ = nullptr;
-    int drawn_width_ = 0, drawn_height_ = 0;
     // On an X server whose visual takes the scaler's pixels (every 24-bit
     // one): pixels of our own, shared with the server, put where they
-    // changed without waiting for the server, as SDL's update does.
+    // changed without waiting for the server to read them, as SDL's update
+    // waits. Their size, and whether the scaler of the last present() drew
+    // all of them since it was set or since forget_shown().
     std::unique_ptr<X11Picture> x11_picture_;
-    // Whether the scaler of the last present() drew all of the pixels
-    // since their size was set or forget_shown().
+    int drawn_width_ = 0, drawn_height_ = 0;
     bool picture_drawn_ = false;
+    // Elsewhere (on Wayland, or through SDL's window surface): the picture
+    // is drawn here at the window's size, then copied to the window's
+    // buffer or surface where it changed.
+    SDL_Surface* shadow_ = nullptr;
     // On Wayland, where SDL has no window surface: buffers of our own.
     std::unique_ptr<WaylandBuffers> wayland_;
     front_end::PictureScaler scaler_;
@@ -229,36 +226,16 @@ void WindowScreen::end_if_compositor_lost() const {
 void WindowScreen::forget_shown() {
     if (shadow_) SDL_FreeSurface(shadow_);
     shadow_ = nullptr;
-    drawn_surface_ = nullptr;
     picture_drawn_ = false;
 }
 
-namespace {
-
-// Whether the scaler's pixels (0xAARRGGBB, alpha ignored) can go straight
-// into `surface`: 32 bits a pixel, red, green and blue where the scaler puts
-// them, as SDL's window surface on a 24-bit TrueColor X server.
-bool takes_scaler_pixels(const SDL_Surface* surface) {
-    const SDL_PixelFormat* f = surface->format;
-    return !SDL_MUSTLOCK(surface) && f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 &&
-           f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF && surface->pitch % 4 == 0;
-}
-
-}  // namespace
-
 void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* picture,
                            const uint32_t* palette) {
-    // The window's size in pixels, HiDPI included: its surface's, or on
-    // Wayland what its buffers must be.
+    // The window's size in pixels, HiDPI included: its surface's, or
+    // elsewhere what our pixels must be.
     SDL_Surface* surface = nullptr;
     int width = 0, height = 0;
-    if (x11_picture_) {
-        SDL_GetWindowSizeInPixels(window_, &width, &height);
-        if (width <= 0 || height <= 0) return;
-        present_on_x11(scaler, picture, palette, width, height);
-        return;
-    }
-    if (wayland_) {
+    if (x11_picture_ || wayland_) {
         SDL_GetWindowSizeInPixels(window_, &width, &height);
     } else {
         surface = SDL_GetWindowSurface(window_);
@@ -267,33 +244,21 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
         height = surface->h;
     }
     if (width <= 0 || height <= 0) return;
-    // The picture is drawn straight into the window's surface where its
-    // pixels are the scaler's: the scaler redraws only what changed, so
-    // the surface must be the one it drew into last (SDL makes a new one
-    // for a new size). Elsewhere it is drawn into a shadow of ours and
-    // copied over.
-    SDL_Surface* target = nullptr;
-    if (surface != nullptr && takes_scaler_pixels(surface)) {
-        if (surface != drawn_surface_ || width != drawn_width_ || height != drawn_height_) {
-            forget_shown();
-            drawn_surface_ = surface;
-            drawn_width_ = width;
-            drawn_height_ = height;
-            scaler.resize(width, height, settings_.square_pixels);
-        }
-        target = surface;
-    } else {
-        if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
-            forget_shown();
-            shadow_ =
-                SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (shadow_ == nullptr) return;
-            scaler.resize(width, height, settings_.square_pixels);
-        }
-        target = shadow_;
+    if (x11_picture_) {
+        present_on_x11(scaler, picture, palette, width, height);
+        return;
+    }
+    // Elsewhere the picture is drawn into a shadow of ours, then copied
+    // where it changed into the window's surface (in its format), or on
+    // Wayland into a buffer of the window's.
+    if (shadow_ == nullptr || shadow_->w != width || shadow_->h != height) {
+        forget_shown();
+        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (shadow_ == nullptr) return;
+        scaler.resize(width, height, settings_.square_pixels);
     }
     const std::vector<Rect>& drawn =
-        scaler.draw(picture, palette, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
+        scaler.draw(picture, palette, static_cast<uint32_t*>(shadow_->pixels), shadow_->pitch / 4);
     if (drawn.empty()) return;
     // The X server (through SDL) and the compositor take a request per
     // rectangle: fewer, larger ones rather than a frame's hundreds, the
@@ -310,11 +275,9 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
         }
         return;
     }
-    if (target == shadow_) {
-        for (const Rect& r : drawn) {
-            SDL_Rect rect{r.x, r.y, r.width, r.height};
-            SDL_BlitSurface(shadow_, &rect, surface, &rect);
-        }
+    for (const Rect& r : drawn) {
+        SDL_Rect rect{r.x, r.y, r.width, r.height};
+        SDL_BlitSurface(shadow_, &rect, surface, &rect);
     }
     rects_.clear();
     for (const Rect& r : merged_) rects_.push_back({r.x, r.y, r.width, r.height});
