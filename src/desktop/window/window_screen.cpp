@@ -59,7 +59,8 @@ class WindowScreen final : public Screen {
     explicit WindowScreen(const Settings& settings) : settings_(settings) {}
     ~WindowScreen() override {
         if (shadow_) SDL_FreeSurface(shadow_);
-        // Its buffers go before the surface they are attached to.
+        // Its pixels and buffers go before the window they are shown in.
+        x11_picture_.reset();
         wayland_.reset();
         if (window_) SDL_DestroyWindow(window_);
     }
