@@ -1,6 +1,7 @@
 #include "picture_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,52 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     const uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8 & 0xFF00FF;
     const uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8 & 0x00FF00;
     return 0xFF000000u | red_blue | green;
+}
+
+// Copies `count` pixels. Most rows a partial draw copies are a few pixels
+// wide, where a call to memcpy costs more than the copy: those are copied
+// in overlapping blocks of four that the compiler keeps inline.
+void copy_pixels(uint32_t* to, const uint32_t* from, int count) {
+    constexpr int BLOCK = 4;
+    constexpr int SHORT_ROW = 64;
+    if (count > SHORT_ROW) {
+        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(uint32_t));
+    } else if (count >= BLOCK) {
+        for (int i = 0; i < count - BLOCK; i += BLOCK)
+            std::memcpy(to + i, from + i, BLOCK * sizeof(uint32_t));
+        std::memcpy(to + count - BLOCK, from + count - BLOCK, BLOCK * sizeof(uint32_t));
+    } else {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
+// The first of columns `c` to `count` where rows `now` and `before` differ,
+// or `count`. A row holds a star or two, if any: its bytes are compared
+// 32 at a time, and the first that differs found from the xor of a word.
+int first_difference(const uint8_t* now, const uint8_t* before, int c, int count) {
+    constexpr int WORD = sizeof(uint64_t);
+    constexpr int BLOCK = 4 * WORD;
+    const auto changed = [&](int at) {
+        uint64_t now_word = 0, before_word = 0;
+        std::memcpy(&now_word, now + at, WORD);
+        std::memcpy(&before_word, before + at, WORD);
+        return now_word ^ before_word;
+    };
+    for (; c + BLOCK <= count; c += BLOCK)
+        if ((changed(c) | changed(c + WORD) | changed(c + 2 * WORD) | changed(c + 3 * WORD)) != 0)
+            break;
+    for (; c + WORD <= count; c += WORD) {
+        const uint64_t bits = changed(c);
+        if (bits == 0) continue;
+        // The first byte in memory is the word's lowest on a little-endian
+        // machine, its highest on a big-endian one.
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(bits)
+                                                                   : std::countl_zero(bits);
+        return c + bit / 8;
+    }
+    for (; c < count; ++c)
+        if (now[c] != before[c]) return c;
+    return count;
 }
 
 }  // namespace
@@ -62,6 +109,7 @@ void PictureScaler::resize(int width, int height, bool square_pixels) {
     plan_axis(picture_.width, source_.width, prescale.x, column_taps_, column_spans_);
     plan_axis(picture_.height, source_.height, prescale.y, row_taps_, row_spans_);
     plan_column_runs();
+    line_.resize(static_cast<size_t>(picture_.width));
     full_ = true;
 }
 
@@ -80,38 +128,50 @@ void PictureScaler::plan_column_runs() {
 void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
                               const uint32_t* palette, uint32_t* pixels, int pitch) {
     // An enlarged picture is mostly blocks of one colour: each run of
-    // columns that reads the same source pixels is one fill, and a row that
-    // reads the same source rows as the one above gets the same fills.
+    // columns that reads the same source pixels is one fill. Locals rather
+    // than members and `r`: a pixel stored may be any int to the compiler,
+    // which would load those again after every store.
+    const int left = r.x - picture_.x, width = r.width;
+    const int top = r.y - picture_.y, bottom = top + r.height;
     const int stride = source_.width;
-    const int right = r.x + r.width;
-    const size_t first_run =
-        static_cast<size_t>(column_run_at_[static_cast<size_t>(r.x - picture_.x)]);
-    const size_t last_run =
-        static_cast<size_t>(column_run_at_[static_cast<size_t>(right - 1 - picture_.x)]);
-    run_colours_.resize(last_run - first_run + 1);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
-        if (y == r.y || row != row_taps_[static_cast<size_t>(y - 1 - picture_.y)]) {
+    const Tap* row_taps = row_taps_.data();
+    const Run* first_run = column_runs_.data() + column_run_at_[static_cast<size_t>(left)];
+    const Run* last_run =
+        column_runs_.data() + column_run_at_[static_cast<size_t>(left + width - 1)];
+    // The row's pixels are made in line_ and copied out from there: copying
+    // from the output row above instead reads back stores still on their
+    // way, which stalls on every row.
+    uint32_t* line = line_.data();
+    uint32_t* out = pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
+    const Tap* row_made = nullptr;
+    for (int y = top; y < bottom; ++y, out += pitch) {
+        const Tap& row = row_taps[y];
+        // A row that reads the same source rows as the one made last is
+        // that row again, as most rows of a block are: one copy costs less
+        // than its runs' colours and fills.
+        if (row_made == nullptr || row != *row_made) {
+            row_made = &row;
             const uint8_t* upper = picture + row.first * stride;
             const uint8_t* lower = picture + row.second * stride;
-            for (size_t i = first_run; i <= last_run; ++i) {
-                const Tap& column = column_runs_[i].tap;
-                const uint32_t top = blend(palette[upper[column.first]],
-                                           palette[upper[column.second]], column.weight);
-                run_colours_[i - first_run] =
-                    row.weight == 0 ? top
-                                    : blend(top,
-                                            blend(palette[lower[column.first]],
-                                                  palette[lower[column.second]], column.weight),
-                                            row.weight);
+            for (const Run* run = first_run; run <= last_run; ++run) {
+                const Tap column = run->tap;
+                // Blends only where a run or a row sits between two source
+                // pixels; the rest are a palette entry as it is.
+                uint32_t colour = palette[upper[column.first]];
+                if (column.weight != 0)
+                    colour = blend(colour, palette[upper[column.second]], column.weight);
+                if (row.weight != 0) {
+                    uint32_t below = palette[lower[column.first]];
+                    if (column.weight != 0)
+                        below = blend(below, palette[lower[column.second]], column.weight);
+                    colour = blend(colour, below, row.weight);
+                }
+                const int begin = std::max(run->begin - left, 0);
+                const int end = std::min(run->end - left, width);
+                std::fill(line + begin, line + end, colour);
             }
         }
-        uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (size_t i = first_run; i <= last_run; ++i) {
-            const int begin = std::max(r.x, picture_.x + column_runs_[i].begin);
-            const int end = std::min(right, picture_.x + column_runs_[i].end);
-            std::fill(out + begin, out + end, run_colours_[i - first_run]);
-        }
+        copy_pixels(out, line, width);
     }
 }
 
@@ -141,25 +201,11 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
         const int source_columns = source_.width;
         for (int row = 0; row < source_.height; ++row) {
             const uint8_t* now = picture + row * source_columns;
-            const uint8_t* before = shown_.data() + row * source_columns;
-            if (std::memcmp(now, before, static_cast<size_t>(source_columns)) == 0) continue;
+            uint8_t* before = shown_.data() + row * source_columns;
+            int c = first_difference(now, before, 0, source_columns);
+            if (c == source_columns) continue;
             const Span& rows = row_spans_[static_cast<size_t>(row)];
-            for (int c = 0; c < source_columns;) {
-                // Eight unchanged pixels at a time: a row that changed
-                // holds a star or two.
-                uint64_t now_word = 0, before_word = 0;
-                if (c + 8 <= source_columns) {
-                    std::memcpy(&now_word, now + c, sizeof now_word);
-                    std::memcpy(&before_word, before + c, sizeof before_word);
-                    if (now_word == before_word) {
-                        c += 8;
-                        continue;
-                    }
-                }
-                if (now[c] == before[c]) {
-                    ++c;
-                    continue;
-                }
+            while (c < source_columns) {
                 int last = c, gap = 0;
                 for (int k = c + 1; k < source_columns && gap <= MERGE_GAP; ++k) {
                     if (now[k] != before[k]) {
@@ -185,12 +231,11 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                     draw_rect(r, picture, palette, pixels, pitch);
                     drawn_.push_back(r);
                 }
-                c = last + 1;
+                c = first_difference(now, before, last + 1, source_columns);
             }
             // Only the rows that changed need keeping (draw_rect reads
             // `picture` alone).
-            std::memcpy(shown_.data() + row * source_columns, now,
-                        static_cast<size_t>(source_columns));
+            std::memcpy(before, now, static_cast<size_t>(source_columns));
         }
         return drawn_;
     }
