@@ -22,23 +22,6 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     return 0xFF000000u | red_blue | green;
 }
 
-// Copies `count` pixels. Most rows a partial draw copies are a few pixels
-// wide, where a call to memcpy costs more than the copy: those are copied
-// in overlapping blocks of four that the compiler keeps inline.
-void copy_pixels(uint32_t* to, const uint32_t* from, int count) {
-    constexpr int BLOCK = 4;
-    constexpr int SHORT_ROW = 64;
-    if (count > SHORT_ROW) {
-        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(uint32_t));
-    } else if (count >= BLOCK) {
-        for (int i = 0; i < count - BLOCK; i += BLOCK)
-            std::memcpy(to + i, from + i, BLOCK * sizeof(uint32_t));
-        std::memcpy(to + count - BLOCK, from + count - BLOCK, BLOCK * sizeof(uint32_t));
-    } else {
-        for (int i = 0; i < count; ++i) to[i] = from[i];
-    }
-}
-
 // The first of columns `c` to `count` where rows `now` and `before` differ,
 // or `count`. A row holds a star or two, if any: its bytes are compared
 // 32 at a time, and the first that differs found from the xor of a word.
@@ -66,6 +49,23 @@ int first_difference(const uint8_t* now, const uint8_t* before, int c, int count
     for (; c < count; ++c)
         if (now[c] != before[c]) return c;
     return count;
+}
+
+// Copies `count` pixels. Most rows a partial draw copies are a few pixels
+// wide, where a call to memcpy costs more than the copy: those are copied
+// in overlapping blocks of four that the compiler keeps inline.
+void copy_pixels(uint32_t* to, const uint32_t* from, int count) {
+    constexpr int BLOCK = 4;
+    constexpr int SHORT_ROW = 64;
+    if (count > SHORT_ROW) {
+        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(uint32_t));
+    } else if (count >= BLOCK) {
+        for (int i = 0; i < count - BLOCK; i += BLOCK)
+            std::memcpy(to + i, from + i, BLOCK * sizeof(uint32_t));
+        std::memcpy(to + count - BLOCK, from + count - BLOCK, BLOCK * sizeof(uint32_t));
+    } else {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    }
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ void PictureScaler::resize(int width, int height, bool square_pixels) {
     plan_axis(picture_.width, source_.width, prescale.x, column_taps_, column_spans_);
     plan_axis(picture_.height, source_.height, prescale.y, row_taps_, row_spans_);
     plan_column_runs();
-    line_.resize(static_cast<size_t>(picture_.width));
+    run_colours_.resize(column_runs_.size());
     full_ = true;
 }
 
@@ -136,25 +136,30 @@ void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
     const int stride = source_.width;
     const Tap* row_taps = row_taps_.data();
     const Run* first_run = column_runs_.data() + column_run_at_[static_cast<size_t>(left)];
-    const Run* last_run =
-        column_runs_.data() + column_run_at_[static_cast<size_t>(left + width - 1)];
-    // The row's pixels are made in line_ and copied out from there: copying
-    // from the output row above instead reads back stores still on their
-    // way, which stalls on every row.
-    uint32_t* line = line_.data();
+    const size_t runs = static_cast<size_t>(column_run_at_[static_cast<size_t>(left + width - 1)] -
+                                            column_run_at_[static_cast<size_t>(left)]) +
+                        1;
+    // Each column's run, counted from the rectangle's first.
+    const int* run_at = column_run_at_.data() + left;
+    const int first_index = run_at[0];
+    uint32_t* run_colours = run_colours_.data();
     uint32_t* out = pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
     const Tap* row_made = nullptr;
+    const uint32_t* made = nullptr;
     for (int y = top; y < bottom; ++y, out += pitch) {
         const Tap& row = row_taps[y];
-        // A row that reads the same source rows as the one made last is
-        // that row again, as most rows of a block are: one copy costs less
-        // than its runs' colours and fills.
-        if (row_made == nullptr || row != *row_made) {
+        // A row that reads the same source rows as the one above has its
+        // colours, as most rows of a block do: only its fills are left.
+        if (row_made != nullptr && row == *row_made) {
+            copy_pixels(out, made, width);
+            continue;
+        }
+        {
             row_made = &row;
             const uint8_t* upper = picture + row.first * stride;
             const uint8_t* lower = picture + row.second * stride;
-            for (const Run* run = first_run; run <= last_run; ++run) {
-                const Tap column = run->tap;
+            for (size_t i = 0; i < runs; ++i) {
+                const Tap column = first_run[i].tap;
                 // Blends only where a run or a row sits between two source
                 // pixels; the rest are a palette entry as it is.
                 uint32_t colour = palette[upper[column.first]];
@@ -166,12 +171,11 @@ void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
                         below = blend(below, palette[lower[column.second]], column.weight);
                     colour = blend(colour, below, row.weight);
                 }
-                const int begin = std::max(run->begin - left, 0);
-                const int end = std::min(run->end - left, width);
-                std::fill(line + begin, line + end, colour);
+                run_colours[i] = colour;
             }
         }
-        copy_pixels(out, line, width);
+        for (int x = 0; x < width; ++x) out[x] = run_colours[run_at[x] - first_index];
+        made = out;
     }
 }
 
@@ -246,36 +250,46 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
 
 namespace {
 
-int64_t area(const desktop::Rect& r) { return static_cast<int64_t>(r.width) * r.height; }
-
-desktop::Rect bounding_box(const desktop::Rect& a, const desktop::Rect& b) {
-    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width);
-    const int bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
 // Of the rectangles kept so far, how many of the latest a new one may join:
 // in reading order, those are the ones above and beside it, where the
 // nearest are; the pass stays linear in the rectangles.
 constexpr size_t MERGE_CANDIDATES = 16;
 
+// A rectangle as merge_pass weighs it: its edges and area worked out once,
+// not for each of the candidates it is weighed against.
+struct Box {
+    int left, top, right, bottom;
+    int64_t area;
+};
+
+Box box_of(const desktop::Rect& r) {
+    return {r.x, r.y, r.x + r.width, r.y + r.height, static_cast<int64_t>(r.width) * r.height};
+}
+
 // One pass in reading order: each rectangle joins the latest kept one
 // whose bounding box with it wastes at most `waste` pixels, and goes on
 // growing while it finds more.
 void merge_pass(std::vector<desktop::Rect>& rects, int64_t waste) {
-    std::vector<desktop::Rect> kept;
+    std::vector<Box> kept;
     kept.reserve(rects.size());
-    for (desktop::Rect r : rects) {
+    for (const desktop::Rect& drawn : rects) {
+        Box r = box_of(drawn);
         for (bool grown = true; grown;) {
             grown = false;
             const size_t oldest =
                 kept.size() > MERGE_CANDIDATES ? kept.size() - MERGE_CANDIDATES : 0;
             for (size_t i = kept.size(); i-- > oldest;) {
-                const desktop::Rect box = bounding_box(kept[i], r);
-                if (area(box) - area(kept[i]) - area(r) <= waste) {
-                    r = box;
-                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                const Box& k = kept[i];
+                const int left = std::min(k.left, r.left), top = std::min(k.top, r.top);
+                const int right = std::max(k.right, r.right);
+                const int bottom = std::max(k.bottom, r.bottom);
+                const int64_t area = static_cast<int64_t>(right - left) * (bottom - top);
+                if (area - k.area - r.area <= waste) {
+                    r = {left, top, right, bottom, area};
+                    // The candidates are the last few: shifting those after
+                    // it down in place costs less than erase()'s call.
+                    for (size_t j = i + 1; j < kept.size(); ++j) kept[j - 1] = kept[j];
+                    kept.pop_back();
                     grown = true;
                     break;
                 }
@@ -283,13 +297,26 @@ void merge_pass(std::vector<desktop::Rect>& rects, int64_t waste) {
         }
         kept.push_back(r);
     }
-    rects.swap(kept);
+    rects.resize(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Box& k = kept[i];
+        rects[i] = {k.left, k.top, k.right - k.left, k.bottom - k.top};
+    }
 }
 
+// Sorts `rects` by their top, then their left edge. The rectangles a draw
+// returns come in that order but for ties (an output smaller than the
+// source), and sorting them again costs a quarter of a merge: those in
+// order, none tied, are left as they are, which is what the sort gives.
 void sort_in_reading_order(std::vector<desktop::Rect>& rects) {
-    std::sort(rects.begin(), rects.end(), [](const desktop::Rect& a, const desktop::Rect& b) {
+    const auto before = [](const desktop::Rect& a, const desktop::Rect& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    };
+    const auto not_strictly_before = [&before](const desktop::Rect& a, const desktop::Rect& b) {
+        return !before(a, b);
+    };
+    if (std::adjacent_find(rects.begin(), rects.end(), not_strictly_before) == rects.end()) return;
+    std::sort(rects.begin(), rects.end(), before);
 }
 
 }  // namespace

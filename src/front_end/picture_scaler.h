@@ -76,8 +76,8 @@ class PictureScaler {
     std::vector<Tap> column_taps_, row_taps_;
     std::vector<Span> column_spans_, row_spans_;
     std::vector<Run> column_runs_;
-    std::vector<int> column_run_at_;  // each output column's run
-    std::vector<uint32_t> line_;      // draw_rect's row, a picture's width
+    std::vector<int> column_run_at_;     // each output column's run
+    std::vector<uint32_t> run_colours_;  // draw_rect's colour of each run in a row
     std::vector<uint8_t> shown_;
     std::vector<uint32_t> shown_palette_;
     bool full_ = true;
