@@ -207,7 +207,6 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
             const uint8_t* now = picture + row * source_columns;
             uint8_t* before = shown_.data() + row * source_columns;
             int c = first_difference(now, before, 0, source_columns);
-            if (c == source_columns) continue;
             const Span& rows = row_spans_[static_cast<size_t>(row)];
             while (c < source_columns) {
                 int last = c, gap = 0;
@@ -222,12 +221,15 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                 // When the output is smaller than the source, a column may
                 // feed no output pixel at all (an empty span), so the run's
                 // extent is the union of every column's span, not the spans
-                // of its two ends.
+                // of its two ends. Only the runs that changed need keeping
+                // (draw_rect reads `picture` alone): the pixels between
+                // them are the same.
                 Span columns{picture_.width, 0};
                 for (int k = c; k <= last; ++k) {
                     const Span& span = column_spans_[static_cast<size_t>(k)];
                     columns.begin = std::min(columns.begin, span.begin);
                     columns.end = std::max(columns.end, span.end);
+                    before[k] = now[k];
                 }
                 const desktop::Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
                                       columns.end - columns.begin, rows.end - rows.begin};
@@ -237,9 +239,6 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                 }
                 c = first_difference(now, before, last + 1, source_columns);
             }
-            // Only the rows that changed need keeping (draw_rect reads
-            // `picture` alone).
-            std::memcpy(before, now, static_cast<size_t>(source_columns));
         }
         return drawn_;
     }
