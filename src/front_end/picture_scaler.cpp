@@ -53,7 +53,7 @@ int first_difference(const uint8_t* now, const uint8_t* before, int c, int count
 
 // Copies `count` pixels. Most rows a partial draw copies are a few pixels
 // wide, where a call to memcpy costs more than the copy: those are copied
-// in overlapping blocks of four that the compiler keeps inline.
+// in overlapping blocks of four, which the compiler keeps inline.
 void copy_pixels(uint32_t* to, const uint32_t* from, int count) {
     constexpr int BLOCK = 4;
     constexpr int SHORT_ROW = 64;
@@ -127,55 +127,54 @@ void PictureScaler::plan_column_runs() {
 
 void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
                               const uint32_t* palette, uint32_t* pixels, int pitch) {
-    // An enlarged picture is mostly blocks of one colour: each run of
-    // columns that reads the same source pixels is one fill. Locals rather
-    // than members and `r`: a pixel stored may be any int to the compiler,
-    // which would load those again after every store.
+    // An enlarged picture is mostly blocks of one colour: the columns of a
+    // run read the same source pixels, so a row's colours are worked out
+    // once a run. Locals rather than members and `r`: a pixel stored may be
+    // any int to the compiler, which would load those again after it.
     const int left = r.x - picture_.x, width = r.width;
     const int top = r.y - picture_.y, bottom = top + r.height;
     const int stride = source_.width;
     const Tap* row_taps = row_taps_.data();
-    const Run* first_run = column_runs_.data() + column_run_at_[static_cast<size_t>(left)];
-    const size_t runs = static_cast<size_t>(column_run_at_[static_cast<size_t>(left + width - 1)] -
-                                            column_run_at_[static_cast<size_t>(left)]) +
-                        1;
-    // Each column's run, counted from the rectangle's first.
-    const int* run_at = column_run_at_.data() + left;
+    const int* run_at = column_run_at_.data() + left;  // each column's run
     const int first_index = run_at[0];
+    const Run* first_run = column_runs_.data() + first_index;
+    const int runs = run_at[width - 1] - first_index + 1;
     uint32_t* run_colours = run_colours_.data();
     uint32_t* out = pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
-    const Tap* row_made = nullptr;
+    const Tap* made_row = nullptr;  // the source rows of `made`
     const uint32_t* made = nullptr;
     for (int y = top; y < bottom; ++y, out += pitch) {
         const Tap& row = row_taps[y];
-        // A row that reads the same source rows as the one above has its
-        // colours, as most rows of a block do: only its fills are left.
-        if (row_made != nullptr && row == *row_made) {
+        // A row that reads the same source rows as the last one made is
+        // that row again, as most rows of a block are: a copy of it costs
+        // less than its colours.
+        if (made_row != nullptr && row == *made_row) {
             copy_pixels(out, made, width);
             continue;
         }
-        {
-            row_made = &row;
-            const uint8_t* upper = picture + row.first * stride;
-            const uint8_t* lower = picture + row.second * stride;
-            for (size_t i = 0; i < runs; ++i) {
-                const Tap column = first_run[i].tap;
-                // Blends only where a run or a row sits between two source
-                // pixels; the rest are a palette entry as it is.
-                uint32_t colour = palette[upper[column.first]];
-                if (column.weight != 0)
-                    colour = blend(colour, palette[upper[column.second]], column.weight);
-                if (row.weight != 0) {
-                    uint32_t below = palette[lower[column.first]];
-                    if (column.weight != 0)
-                        below = blend(below, palette[lower[column.second]], column.weight);
-                    colour = blend(colour, below, row.weight);
-                }
-                run_colours[i] = colour;
-            }
-        }
-        for (int x = 0; x < width; ++x) out[x] = run_colours[run_at[x] - first_index];
+        made_row = &row;
         made = out;
+        const uint8_t* upper = picture + row.first * stride;
+        const uint8_t* lower = picture + row.second * stride;
+        for (int i = 0; i < runs; ++i) {
+            const Tap column = first_run[i].tap;
+            // Blends only where a run or a row sits between two source
+            // pixels; the rest are a palette entry as it is.
+            uint32_t colour = palette[upper[column.first]];
+            if (column.weight != 0)
+                colour = blend(colour, palette[upper[column.second]], column.weight);
+            if (row.weight != 0) {
+                uint32_t below = palette[lower[column.first]];
+                if (column.weight != 0)
+                    below = blend(below, palette[lower[column.second]], column.weight);
+                colour = blend(colour, below, row.weight);
+            }
+            run_colours[i] = colour;
+        }
+        // Each pixel its run's colour, looked up: a partial draw's runs
+        // are a pixel or a few, where a fill a run costs more in its loop
+        // than in its pixels.
+        for (int x = 0; x < width; ++x) out[x] = run_colours[run_at[x] - first_index];
     }
 }
 
