@@ -1,6 +1,7 @@
 #include "picture_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,52 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
     const uint32_t red_blue = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8 & 0xFF00FF;
     const uint32_t green = ((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8 & 0x00FF00;
     return 0xFF000000u | red_blue | green;
+}
+
+// The first of columns `c` to `count` where rows `now` and `before` differ,
+// or `count`. A row holds a star or two, if any: its bytes are compared
+// 32 at a time, and the first that differs found from the xor of a word.
+int first_difference(const uint8_t* now, const uint8_t* before, int c, int count) {
+    constexpr int WORD = sizeof(uint64_t);
+    constexpr int BLOCK = 4 * WORD;
+    const auto changed = [&](int at) {
+        uint64_t now_word = 0, before_word = 0;
+        std::memcpy(&now_word, now + at, WORD);
+        std::memcpy(&before_word, before + at, WORD);
+        return now_word ^ before_word;
+    };
+    for (; c + BLOCK <= count; c += BLOCK)
+        if ((changed(c) | changed(c + WORD) | changed(c + 2 * WORD) | changed(c + 3 * WORD)) != 0)
+            break;
+    for (; c + WORD <= count; c += WORD) {
+        const uint64_t bits = changed(c);
+        if (bits == 0) continue;
+        // The first byte in memory is the word's lowest on a little-endian
+        // machine, its highest on a big-endian one.
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(bits)
+                                                                   : std::countl_zero(bits);
+        return c + bit / 8;
+    }
+    for (; c < count; ++c)
+        if (now[c] != before[c]) return c;
+    return count;
+}
+
+// Copies `count` pixels. Most rows a partial draw copies are a few pixels
+// wide, where a call to memcpy costs more than the copy: those are copied
+// in overlapping blocks of four, which the compiler keeps inline.
+void copy_pixels(uint32_t* to, const uint32_t* from, int count) {
+    constexpr int BLOCK = 4;
+    constexpr int SHORT_ROW = 64;
+    if (count > SHORT_ROW) {
+        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(uint32_t));
+    } else if (count >= BLOCK) {
+        for (int i = 0; i < count - BLOCK; i += BLOCK)
+            std::memcpy(to + i, from + i, BLOCK * sizeof(uint32_t));
+        std::memcpy(to + count - BLOCK, from + count - BLOCK, BLOCK * sizeof(uint32_t));
+    } else {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    }
 }
 
 }  // namespace
@@ -62,6 +109,7 @@ void PictureScaler::resize(int width, int height, bool square_pixels) {
     plan_axis(picture_.width, source_.width, prescale.x, column_taps_, column_spans_);
     plan_axis(picture_.height, source_.height, prescale.y, row_taps_, row_spans_);
     plan_column_runs();
+    run_colours_.resize(column_runs_.size());
     full_ = true;
 }
 
@@ -79,39 +127,54 @@ void PictureScaler::plan_column_runs() {
 
 void PictureScaler::draw_rect(const desktop::Rect& r, const uint8_t* picture,
                               const uint32_t* palette, uint32_t* pixels, int pitch) {
-    // An enlarged picture is mostly blocks of one colour: each run of
-    // columns that reads the same source pixels is one fill, and a row that
-    // reads the same source rows as the one above gets the same fills.
+    // An enlarged picture is mostly blocks of one colour: the columns of a
+    // run read the same source pixels, so a row's colours are worked out
+    // once a run. Locals rather than members and `r`: a pixel stored may be
+    // any int to the compiler, which would load those again after it.
+    const int left = r.x - picture_.x, width = r.width;
+    const int top = r.y - picture_.y, bottom = top + r.height;
     const int stride = source_.width;
-    const int right = r.x + r.width;
-    const size_t first_run =
-        static_cast<size_t>(column_run_at_[static_cast<size_t>(r.x - picture_.x)]);
-    const size_t last_run =
-        static_cast<size_t>(column_run_at_[static_cast<size_t>(right - 1 - picture_.x)]);
-    run_colours_.resize(last_run - first_run + 1);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        const Tap& row = row_taps_[static_cast<size_t>(y - picture_.y)];
-        if (y == r.y || row != row_taps_[static_cast<size_t>(y - 1 - picture_.y)]) {
-            const uint8_t* upper = picture + row.first * stride;
-            const uint8_t* lower = picture + row.second * stride;
-            for (size_t i = first_run; i <= last_run; ++i) {
-                const Tap& column = column_runs_[i].tap;
-                const uint32_t top = blend(palette[upper[column.first]],
-                                           palette[upper[column.second]], column.weight);
-                run_colours_[i - first_run] =
-                    row.weight == 0 ? top
-                                    : blend(top,
-                                            blend(palette[lower[column.first]],
-                                                  palette[lower[column.second]], column.weight),
-                                            row.weight);
+    const Tap* row_taps = row_taps_.data();
+    const int* run_at = column_run_at_.data() + left;  // each column's run
+    const int first_index = run_at[0];
+    const Run* first_run = column_runs_.data() + first_index;
+    const int runs = run_at[width - 1] - first_index + 1;
+    uint32_t* run_colours = run_colours_.data();
+    uint32_t* out = pixels + static_cast<std::ptrdiff_t>(r.y) * pitch + r.x;
+    const Tap* made_row = nullptr;  // the source rows of `made`
+    const uint32_t* made = nullptr;
+    for (int y = top; y < bottom; ++y, out += pitch) {
+        const Tap& row = row_taps[y];
+        // A row that reads the same source rows as the last one made is
+        // that row again, as most rows of a block are: a copy of it costs
+        // less than its colours.
+        if (made_row != nullptr && row == *made_row) {
+            copy_pixels(out, made, width);
+            continue;
+        }
+        made_row = &row;
+        made = out;
+        const uint8_t* upper = picture + row.first * stride;
+        const uint8_t* lower = picture + row.second * stride;
+        for (int i = 0; i < runs; ++i) {
+            const Tap column = first_run[i].tap;
+            // Blends only where a run or a row sits between two source
+            // pixels; the rest are a palette entry as it is.
+            uint32_t colour = palette[upper[column.first]];
+            if (column.weight != 0)
+                colour = blend(colour, palette[upper[column.second]], column.weight);
+            if (row.weight != 0) {
+                uint32_t below = palette[lower[column.first]];
+                if (column.weight != 0)
+                    below = blend(below, palette[lower[column.second]], column.weight);
+                colour = blend(colour, below, row.weight);
             }
+            run_colours[i] = colour;
         }
-        uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
-        for (size_t i = first_run; i <= last_run; ++i) {
-            const int begin = std::max(r.x, picture_.x + column_runs_[i].begin);
-            const int end = std::min(right, picture_.x + column_runs_[i].end);
-            std::fill(out + begin, out + end, run_colours_[i - first_run]);
-        }
+        // Each pixel its run's colour, looked up: a partial draw's runs
+        // are a pixel or a few, where a fill a run costs more in its loop
+        // than in its pixels.
+        for (int x = 0; x < width; ++x) out[x] = run_colours[run_at[x] - first_index];
     }
 }
 
@@ -141,25 +204,10 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
         const int source_columns = source_.width;
         for (int row = 0; row < source_.height; ++row) {
             const uint8_t* now = picture + row * source_columns;
-            const uint8_t* before = shown_.data() + row * source_columns;
-            if (std::memcmp(now, before, static_cast<size_t>(source_columns)) == 0) continue;
+            uint8_t* before = shown_.data() + row * source_columns;
+            int c = first_difference(now, before, 0, source_columns);
             const Span& rows = row_spans_[static_cast<size_t>(row)];
-            for (int c = 0; c < source_columns;) {
-                // Eight unchanged pixels at a time: a row that changed
-                // holds a star or two.
-                uint64_t now_word = 0, before_word = 0;
-                if (c + 8 <= source_columns) {
-                    std::memcpy(&now_word, now + c, sizeof now_word);
-                    std::memcpy(&before_word, before + c, sizeof before_word);
-                    if (now_word == before_word) {
-                        c += 8;
-                        continue;
-                    }
-                }
-                if (now[c] == before[c]) {
-                    ++c;
-                    continue;
-                }
+            while (c < source_columns) {
                 int last = c, gap = 0;
                 for (int k = c + 1; k < source_columns && gap <= MERGE_GAP; ++k) {
                     if (now[k] != before[k]) {
@@ -172,12 +220,15 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                 // When the output is smaller than the source, a column may
                 // feed no output pixel at all (an empty span), so the run's
                 // extent is the union of every column's span, not the spans
-                // of its two ends.
+                // of its two ends. Only the runs that changed need keeping
+                // (draw_rect reads `picture` alone): the pixels between
+                // them are the same.
                 Span columns{picture_.width, 0};
                 for (int k = c; k <= last; ++k) {
                     const Span& span = column_spans_[static_cast<size_t>(k)];
                     columns.begin = std::min(columns.begin, span.begin);
                     columns.end = std::max(columns.end, span.end);
+                    before[k] = now[k];
                 }
                 const desktop::Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
                                       columns.end - columns.begin, rows.end - rows.begin};
@@ -185,12 +236,8 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                     draw_rect(r, picture, palette, pixels, pitch);
                     drawn_.push_back(r);
                 }
-                c = last + 1;
+                c = first_difference(now, before, last + 1, source_columns);
             }
-            // Only the rows that changed need keeping (draw_rect reads
-            // `picture` alone).
-            std::memcpy(shown_.data() + row * source_columns, now,
-                        static_cast<size_t>(source_columns));
         }
         return drawn_;
     }
@@ -201,36 +248,46 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
 
 namespace {
 
-int64_t area(const desktop::Rect& r) { return static_cast<int64_t>(r.width) * r.height; }
-
-desktop::Rect bounding_box(const desktop::Rect& a, const desktop::Rect& b) {
-    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width);
-    const int bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
 // Of the rectangles kept so far, how many of the latest a new one may join:
 // in reading order, those are the ones above and beside it, where the
 // nearest are; the pass stays linear in the rectangles.
 constexpr size_t MERGE_CANDIDATES = 16;
 
+// A rectangle as merge_pass weighs it: its edges and area worked out once,
+// not for each of the candidates it is weighed against.
+struct Box {
+    int left, top, right, bottom;
+    int64_t area;
+};
+
+Box box_of(const desktop::Rect& r) {
+    return {r.x, r.y, r.x + r.width, r.y + r.height, static_cast<int64_t>(r.width) * r.height};
+}
+
 // One pass in reading order: each rectangle joins the latest kept one
 // whose bounding box with it wastes at most `waste` pixels, and goes on
 // growing while it finds more.
 void merge_pass(std::vector<desktop::Rect>& rects, int64_t waste) {
-    std::vector<desktop::Rect> kept;
+    std::vector<Box> kept;
     kept.reserve(rects.size());
-    for (desktop::Rect r : rects) {
+    for (const desktop::Rect& drawn : rects) {
+        Box r = box_of(drawn);
         for (bool grown = true; grown;) {
             grown = false;
             const size_t oldest =
                 kept.size() > MERGE_CANDIDATES ? kept.size() - MERGE_CANDIDATES : 0;
             for (size_t i = kept.size(); i-- > oldest;) {
-                const desktop::Rect box = bounding_box(kept[i], r);
-                if (area(box) - area(kept[i]) - area(r) <= waste) {
-                    r = box;
-                    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                const Box& k = kept[i];
+                const int left = std::min(k.left, r.left), top = std::min(k.top, r.top);
+                const int right = std::max(k.right, r.right);
+                const int bottom = std::max(k.bottom, r.bottom);
+                const int64_t area = static_cast<int64_t>(right - left) * (bottom - top);
+                if (area - k.area - r.area <= waste) {
+                    r = {left, top, right, bottom, area};
+                    // The candidates are the last few: shifting those after
+                    // it down in place costs less than erase()'s call.
+                    for (size_t j = i + 1; j < kept.size(); ++j) kept[j - 1] = kept[j];
+                    kept.pop_back();
                     grown = true;
                     break;
                 }
@@ -238,13 +295,26 @@ void merge_pass(std::vector<desktop::Rect>& rects, int64_t waste) {
         }
         kept.push_back(r);
     }
-    rects.swap(kept);
+    rects.resize(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Box& k = kept[i];
+        rects[i] = {k.left, k.top, k.right - k.left, k.bottom - k.top};
+    }
 }
 
+// Sorts `rects` by their top, then their left edge. The rectangles a draw
+// returns come in that order but for ties (an output smaller than the
+// source), and sorting them again costs a quarter of a merge: those in
+// order, none tied, are left as they are, which is what the sort gives.
 void sort_in_reading_order(std::vector<desktop::Rect>& rects) {
-    std::sort(rects.begin(), rects.end(), [](const desktop::Rect& a, const desktop::Rect& b) {
+    const auto before = [](const desktop::Rect& a, const desktop::Rect& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    };
+    const auto not_strictly_before = [&before](const desktop::Rect& a, const desktop::Rect& b) {
+        return !before(a, b);
+    };
+    if (std::adjacent_find(rects.begin(), rects.end(), not_strictly_before) == rects.end()) return;
+    std::sort(rects.begin(), rects.end(), before);
 }
 
 }  // namespace
