@@ -1,6 +1,7 @@
-// The cost of showing a frame at a screen's size: the sharp scaler's draw of
-// what changed since the frame before, on a filled field, and what that
-// hands the display (rectangles and pixels, before and after merging).
+// The cost of showing a frame at a screen's size, on a filled field: the
+// sharp scaler's draw of what changed since the frame before, with what it
+// hands the display (rectangles and pixels); and merging those rectangles
+// for a display that takes a request per rectangle, with what that leaves.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -14,40 +15,65 @@
 
 namespace {
 
-void partial_draw(benchmark::State& state) {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    start_steady_field();
-    const std::array<uint32_t, 256> palette = pc::dac_palette_to_argb(pc::machine().dac);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+using benchmark::Counter;
+
+// A scaler at the benchmark's size that has drawn the filled field whole.
+struct ShownField {
+    explicit ShownField(const benchmark::State& state)
+        : width(static_cast<int>(state.range(0))),
+          pixels(static_cast<size_t>(width) * static_cast<size_t>(state.range(1))) {
+        start_steady_field();
+        palette = pc::dac_palette_to_argb(pc::machine().dac);
+        scaler.resize(width, static_cast<int>(state.range(1)), false);
+        draw();
+    }
+    // Draws what changed since the last draw.
+    const std::vector<desktop::Rect>& draw() {
+        return scaler.draw(pc::machine().video_memory, palette.data(), pixels.data(), width);
+    }
+
+    int width;
+    std::vector<uint32_t> pixels;
+    std::array<uint32_t, 256> palette{};
     front_end::PictureScaler scaler;
-    scaler.resize(width, height, false);
-    scaler.draw(pc::machine().video_memory, palette.data(), pixels.data(), width);
-    int64_t rects = 0, area = 0, merged_rects = 0, merged_area = 0;
-    std::vector<desktop::Rect> merged;
+};
+
+int64_t area(const std::vector<desktop::Rect>& rects) {
+    int64_t sum = 0;
+    for (const desktop::Rect& r : rects) sum += int64_t{r.width} * r.height;
+    return sum;
+}
+
+void partial_draw(benchmark::State& state) {
+    ShownField field(state);
+    int64_t rects = 0, pixels = 0;
     for (auto _ : state) {
         state.PauseTiming();
         draw_frame();
         state.ResumeTiming();
-        const std::vector<desktop::Rect>& drawn =
-            scaler.draw(pc::machine().video_memory, palette.data(), pixels.data(), width);
+        const std::vector<desktop::Rect>& drawn = field.draw();
+        rects += static_cast<int64_t>(drawn.size());
+        pixels += area(drawn);
+    }
+    state.counters["rects"] = Counter(static_cast<double>(rects), Counter::kAvgIterations);
+    state.counters["pixels"] = Counter(static_cast<double>(pixels), Counter::kAvgIterations);
+}
+
+void merge(benchmark::State& state) {
+    ShownField field(state);
+    draw_frame();
+    const std::vector<desktop::Rect> drawn = field.draw();
+    std::vector<desktop::Rect> merged;
+    for (auto _ : state) {
         merged = drawn;
         front_end::merge_for_display(merged);
-        rects += static_cast<int64_t>(drawn.size());
-        for (const desktop::Rect& r : drawn) area += int64_t{r.width} * r.height;
-        merged_rects += static_cast<int64_t>(merged.size());
-        for (const desktop::Rect& r : merged) merged_area += int64_t{r.width} * r.height;
     }
-    using benchmark::Counter;
-    state.counters["rects"] = Counter(static_cast<double>(rects), Counter::kAvgIterations);
-    state.counters["pixels"] = Counter(static_cast<double>(area), Counter::kAvgIterations);
-    state.counters["merged_rects"] =
-        Counter(static_cast<double>(merged_rects), Counter::kAvgIterations);
-    state.counters["merged_pixels"] =
-        Counter(static_cast<double>(merged_area), Counter::kAvgIterations);
+    state.counters["rects"] = static_cast<double>(merged.size());
+    state.counters["pixels"] = static_cast<double>(area(merged));
 }
 
 BENCHMARK(partial_draw)->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160});
+BENCHMARK(merge)->Args({1024, 768})->Args({1920, 1080})->Args({3840, 2160});
 
 }  // namespace
 
