@@ -512,10 +512,9 @@ int run_in_window(const Settings& settings) {
     }
     // Ctrl-C belongs to the demo: it is the PC's Ctrl-Break.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window's own pixels (shared memory with the X server) rather than
-    // a texture behind them: only the rectangles that changed are sent, and
-    // nothing is drawn twice. On Wayland, where SDL 2 has only the texture,
-    // the window's buffers are our own (WaylandBuffers).
+    // No texture behind the window: on X servers and Wayland its pixels are
+    // our own (X11Picture, WaylandBuffers), elsewhere SDL's window surface,
+    // and only the rectangles that changed are sent.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const std::string drivers = video_drivers_named(std::getenv);
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
