@@ -232,13 +232,22 @@ const std::vector<desktop::Rect>& PictureScaler::draw(const uint8_t* picture,
                 }
                 const desktop::Rect r{picture_.x + columns.begin, picture_.y + rows.begin,
                                       columns.end - columns.begin, rows.end - rows.begin};
-                if (r.width > 0 && r.height > 0) {
-                    draw_rect(r, picture, palette, pixels, pitch);
-                    drawn_.push_back(r);
-                }
+                if (r.width > 0 && r.height > 0) drawn_.push_back(r);
                 c = first_difference(now, before, last + 1, source_columns);
             }
         }
+        // Between frames the output leaves the caches (the program sleeps,
+        // the display server copies), and each row of a rectangle is a line
+        // of its own: drawn straight away, every row would wait for its
+        // line in turn. Asked for all at once first, they come together.
+        for (const desktop::Rect& r : drawn_) {
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                const uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+                __builtin_prefetch(row + r.x, 1);
+                __builtin_prefetch(row + r.x + r.width - 1, 1);
+            }
+        }
+        for (const desktop::Rect& r : drawn_) draw_rect(r, picture, palette, pixels, pitch);
         return drawn_;
     }
     std::memcpy(shown_.data(), picture, shown_.size());
