@@ -6,10 +6,12 @@
 #   the saver in a window that another covers, and in one that is unmapped;
 #   the window fullscreen, and minimised (under openbox, xdotool
 #   windowminimize).
-# Prints one table, a row per size and case, with how often each of the two
-# woke up a second (starfield + the X server), which costs on its own.
+# Prints one table, a row per size and case: the median of three runs and
+# their range, and how often each of the two woke up a second (starfield +
+# the X server), which costs on its own.
 # Usage: bench/power.sh [BUILD_DIR] [SIZE...]   (default: build; 1024x768
-#        1920x1080 3840x2160). POWER_MEASURE_S sets the seconds measured.
+#        1920x1080 3840x2160). POWER_MEASURE_S sets the seconds measured,
+#        POWER_RUNS the runs of each case.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 shift || true
@@ -17,6 +19,7 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024x768 1920x1080 3840x2160)
 START_S=2
 MEASURE_S=${POWER_MEASURE_S:-10}
+RUNS=${POWER_RUNS:-3}
 work=$(mktemp -d)
 # Every process started here, ended by its id at the end.
 started=()
@@ -31,10 +34,10 @@ cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 # (each one a wake-up later).
 sleeps() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status"; }
 
-# share TICKS SECONDS: a number of ticks as a share of one core.
+# share TICKS SECONDS: a number of ticks as a share of one core, in per cent.
 share() {
   awk -v ticks="$1" -v hz="$(getconf CLK_TCK)" -v s="$2" \
-    'BEGIN { printf "%.1f %%", 100 * ticks / hz / s }'
+    'BEGIN { printf "%.2f", 100 * ticks / hz / s }'
 }
 
 # wait_until WHAT COMMAND...: runs COMMAND until it succeeds, for at most
@@ -68,12 +71,12 @@ stop() {
   wait "$1" 2>/dev/null || true
 }
 
-# measure SIZE CASE COMMAND...: starts COMMAND (starfield, or what runs it)
-# in the background, lets it run START_S seconds (the first frames are drawn
-# whole, and the case's set-up done by `prepare`, if set), then prints a row
-# of what it and the X server took over MEASURE_S seconds, and ends it.
-measure() {
-  local size=$1 what=$2; shift 2
+# measure_once COMMAND...: starts COMMAND (starfield, or what runs it) in
+# the background, lets it run START_S seconds (the first frames are drawn
+# whole, and the case's set-up done by `prepare`, if set), then adds to
+# program_shares, x_shares and wakes what it and the X server took over
+# MEASURE_S seconds, and ends it (and the case's set-up, by `finish`).
+measure_once() {
   "$@" </dev/null >/dev/null 2>"$work/stderr" &
   local program=$!
   started+=("$program")
@@ -89,15 +92,36 @@ measure() {
   program_sleeps=$(sleeps "$program")
   x_sleeps=$(sleeps "$xvfb")
   sleep "$MEASURE_S"
-  local program_ticks=$(($(cpu_ticks "$program") - program_before))
-  local x_ticks=$(($(cpu_ticks "$xvfb") - x_before))
-  program_sleeps=$((($(sleeps "$program") - program_sleeps) / MEASURE_S))
-  x_sleeps=$((($(sleeps "$xvfb") - x_sleeps) / MEASURE_S))
+  program_shares+=("$(share $(($(cpu_ticks "$program") - program_before)) "$MEASURE_S")")
+  x_shares+=("$(share $(($(cpu_ticks "$xvfb") - x_before)) "$MEASURE_S")")
+  wakes="$((($(sleeps "$program") - program_sleeps) / MEASURE_S)) + "
+  wakes+="$((($(sleeps "$xvfb") - x_sleeps) / MEASURE_S))"
   kill -0 "$program" 2>/dev/null || fail "starfield ended early: $(head -1 "$work/stderr")"
   stop "$program"
-  printf '| %s | %s | %s | %s | %s + %s |\n' "${size/x/ × }" "$what" \
-    "$(share "$program_ticks" "$MEASURE_S")" "$(share "$x_ticks" "$MEASURE_S")" \
-    "$program_sleeps" "$x_sleeps"
+  if [ -n "${finish:-}" ]; then "$finish"; fi
+}
+
+# spread SHARE...: the median of the shares and their range, as
+# "1.2 % (1.0–1.5)"; the range left out for one share.
+spread() {
+  printf '%s\n' "$@" | sort -n | awk '
+    { v[NR] = $1 }
+    END {
+      printf "%.1f %%", v[int((NR + 1) / 2)]
+      if (NR > 1) printf " (%.1f–%.1f)", v[1], v[NR]
+    }'
+}
+
+# measure SIZE CASE COMMAND...: measure_once RUNS times, then prints a row
+# of the shares' medians and ranges (the same build varies by a good part
+# of a point from run to run on a shared machine) and the wake-ups a second
+# of the last run.
+measure() {
+  local size=$1 what=$2; shift 2
+  program_shares=() x_shares=() wakes=
+  for _ in $(seq "$RUNS"); do measure_once "$@"; done
+  printf '| %s | %s | %s | %s | %s |\n' "${size/x/ × }" "$what" \
+    "$(spread "${program_shares[@]}")" "$(spread "${x_shares[@]}")" "$wakes"
 }
 
 # plain_window TITLE GEOMETRY: a plain window of another client, as
@@ -113,8 +137,13 @@ minimise_window() {
   local id
   id=$(xdotool search --sync --name '^starfield$' | head -1) && xdotool windowminimize --sync "$id"
 }
-# Another window over all of the saver's, mapped after it, so above it.
-cover_window() { plain_window cover "$size+0+0" >/dev/null; }
+# Another window over all of the saver's, mapped after it, so above it; gone
+# with the run (`finish`), as a saver's window is never covered at its start.
+cover_window() {
+  plain_window cover "$size+0+0" >/dev/null
+  cover=$(xdotool search --name '^cover$' | head -1)
+}
+uncover_window() { xdotool windowkill "$cover"; }
 unmap_window() { xdotool windowunmap --sync "$saver_window"; }
 
 echo "| Screen | Case | starfield | X server | wake-ups/s |"
@@ -123,7 +152,7 @@ for size in "${sizes[@]}"; do
   start_x "$size"
   prepare= measure "$size" "saver, root window" "$build/starfield" --root
   saver_window=$(plain_window saver "$size+0+0")
-  prepare=cover_window measure "$size" "saver, window covered" \
+  prepare=cover_window finish=uncover_window measure "$size" "saver, window covered" \
     "$build/starfield" --window-id "$saver_window"
   saver_window=$(plain_window saver-unmapped "$size+0+0")
   prepare=unmap_window measure "$size" "saver, window unmapped" \
