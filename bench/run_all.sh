@@ -9,6 +9,8 @@ cmake --build build-release -j "$(nproc)" >/dev/null
 
 echo "== host frame (Google Benchmark)"
 build-release/frame_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+echo "== the sharp scaler's partial draw at three screen sizes (Google Benchmark)"
+build-release/scaler_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== host frame (callgrind)"
 bench/instructions_per_frame.sh build-release
 echo "== DOS build in DOSBox"
