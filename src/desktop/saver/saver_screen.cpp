@@ -86,7 +86,7 @@ bool SaverScreen::open(Window window, const std::string& name, std::string& erro
         error = "there is no window " + name;
         return false;
     }
-    if (!X11Picture::takes_scaler_pixels(display_, window)) {
+    if (!X11Picture::takes_scaler_pixels(attributes)) {
         error = "the window's visual is not 24-bit TrueColor";
         return false;
     }
@@ -98,7 +98,7 @@ bool SaverScreen::open(Window window, const std::string& name, std::string& erro
     // Only what tells the size, the end, whether it is seen and a need to
     // draw again: keys and the mouse stay the saver's.
     XSelectInput(display_, window_, StructureNotifyMask | ExposureMask | VisibilityChangeMask);
-    picture_ = std::make_unique<X11Picture>(display_, window_);
+    picture_ = std::make_unique<X11Picture>(display_, window_, attributes);
     if (!resize(attributes.width, attributes.height)) {
         error = "the display keeps no 32-bit pixels for the window's visual";
         return false;

@@ -172,9 +172,12 @@ bool WindowScreen::open(std::string& error) {
     // SDL picks a DirectColor visual where the server has one (for gamma
     // ramps), and gives the window a straight ramp: its framebuffer's
     // pixels are 0x00RRGGBB there too.
+    XWindowAttributes attributes;
     if (known && info.subsystem == SDL_SYSWM_X11 &&
-        X11Picture::takes_scaler_pixels(info.info.x11.display, info.info.x11.window, true)) {
-        x11_picture_ = std::make_unique<X11Picture>(info.info.x11.display, info.info.x11.window);
+        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
+        X11Picture::takes_scaler_pixels(attributes, true)) {
+        x11_picture_ =
+            std::make_unique<X11Picture>(info.info.x11.display, info.info.x11.window, attributes);
     }
     if (known && info.subsystem == SDL_SYSWM_WAYLAND) {
         wayland_ = std::make_unique<WaylandBuffers>();
@@ -288,9 +291,6 @@ void WindowScreen::present(front_end::PictureScaler& scaler, const uint8_t* pict
 void WindowScreen::present_on_x11(front_end::PictureScaler& scaler, const uint8_t* picture,
                                   const uint32_t* palette, int width, int height) {
     if (width != drawn_width_ || height != drawn_height_) {
-        // The pixels of the last size may still be the server's to read:
-        // a new size gets new ones.
-        x11_picture_->ready_to_draw();
         if (!x11_picture_->resize(width, height)) {
             // The window's visual was checked when it was made, and stays.
             std::fprintf(stderr, "starfield: the X server keeps no 32-bit pixels for the window\n");

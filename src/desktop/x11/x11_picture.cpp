@@ -30,12 +30,8 @@ int note_refused_attach(::Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-X11Picture::X11Picture(::Display* display, ::Window window) : display_(display), window_(window) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display_, window_, &attributes)) {
-        visual_ = attributes.visual;
-        depth_ = attributes.depth;
-    }
+X11Picture::X11Picture(::Display* display, ::Window window, const XWindowAttributes& attributes)
+    : display_(display), window_(window), visual_(attributes.visual), depth_(attributes.depth) {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     int event_base = 0, error_base = 0;
     if (!XQueryExtension(display_, "MIT-SHM", &shm_opcode_, &event_base, &error_base) ||
@@ -48,9 +44,7 @@ X11Picture::~X11Picture() {
     if (gc_) XFreeGC(display_, gc_);
 }
 
-bool X11Picture::takes_scaler_pixels(::Display* display, ::Window window, bool straight_colormap) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+bool X11Picture::takes_scaler_pixels(const XWindowAttributes& attributes, bool straight_colormap) {
     const Visual* v = attributes.visual;
     const bool colours_as_given =
         v->c_class == TrueColor || (straight_colormap && v->c_class == DirectColor);
@@ -121,7 +115,6 @@ bool X11Picture::resize(int width, int height) {
     height = std::max(height, 1);
     drop_image();
     own_pixels_.clear();
-    if (visual_ == nullptr) return false;
     if (!attach_shared_image(width, height)) {
         own_pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         image_ =

@@ -16,19 +16,20 @@ namespace desktop {
 
 class X11Picture {
   public:
-    // The picture of `window` on `display`; it needs a resize() before the
-    // first draw. Both outlive it.
-    X11Picture(::Display* display, ::Window window);
+    // The picture of `window` on `display`, whose `attributes` the caller
+    // has read; it needs a resize() before the first draw. Both outlive it.
+    X11Picture(::Display* display, ::Window window, const XWindowAttributes& attributes);
     ~X11Picture();
     X11Picture(const X11Picture&) = delete;
     X11Picture& operator=(const X11Picture&) = delete;
 
-    // Whether the window's visual takes the scaler's pixels as they are: 8
-    // bits each of red, green and blue where 0x00RRGGBB has them, as every
-    // desktop's visual of depth 24 or 32; TrueColor, or also DirectColor
-    // where `straight_colormap` says the window's colormap passes each
-    // channel's values through unchanged (as SDL makes it for its windows).
-    static bool takes_scaler_pixels(::Display* display, ::Window window,
+    // Whether the visual of a window with `attributes` takes the scaler's
+    // pixels as they are: 8 bits each of red, green and blue where
+    // 0x00RRGGBB has them, as every desktop's visual of depth 24 or 32;
+    // TrueColor, or also DirectColor where `straight_colormap` says the
+    // window's colormap passes each channel's values through unchanged (as
+    // SDL makes it for its windows).
+    static bool takes_scaler_pixels(const XWindowAttributes& attributes,
                                     bool straight_colormap = false);
 
     // Makes the pixels width x height, shared with the server where it can
@@ -63,8 +64,8 @@ class X11Picture {
 
     ::Display* display_;
     ::Window window_;
-    Visual* visual_ = nullptr;
-    int depth_ = 0;
+    Visual* visual_;
+    int depth_;
     GC gc_ = nullptr;
     int shm_opcode_ = -1;  // the MIT-SHM extension's requests; -1 without it
     XImage* image_ = nullptr;
