@@ -10,11 +10,14 @@ set(PORTABLE_SOURCES
   src/demo/logo.cpp
   src/platform/random.cpp
   src/platform/console.cpp)
-# The portable half of the machines that hold their own text screen and
-# step the program a frame at a time, the emulated PC and the page: the
-# text screen's cursor and scrolling, beside step_frame.h's order of the
-# program. Freestanding as well; a PC has both in its BIOS and run_program.
-set(STEPPED_MACHINE_SOURCES src/platform/text_buffer.cpp)
+# The emulated PC, which the host and the page both run the demo on (each
+# adding its own services): the machine's state, its text screen and the
+# demo's services over it. Freestanding as well; a real PC has all of it in
+# its hardware and BIOS.
+set(EMULATED_PC_SOURCES
+  src/emulated_pc/emulated_pc.cpp
+  src/emulated_pc/text_buffer.cpp
+  src/emulated_pc/pc_services.cpp)
 # What the host compiles them with, to hold them to the same.
 set(DEMO_FREESTANDING_FLAGS -ffreestanding -fno-exceptions -fno-rtti)
 
@@ -52,6 +55,7 @@ function(compile_freestanding out label object_dir compiler flags_var)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
       COMMAND ${compiler} ${${flags_var}}
               -I${CMAKE_SOURCE_DIR}/src/demo -I${CMAKE_SOURCE_DIR}/src/platform
+              -I${CMAKE_SOURCE_DIR}/src
               -MD -MF ${object}.d
               -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
       # A change to the file that holds the flags rebuilds.

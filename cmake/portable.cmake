@@ -1,17 +1,18 @@
 # The libraries of plain C++ with no system's library, which the host's
 # build (host.cmake, desktop.cmake) and the Windows programs' (windows.cmake)
-# both link. starfield_host: the emulated PC, the demo plus the host's
-# platform services.
+# both link. starfield_host: the demo on the emulated PC, with what a
+# hosted process adds to the machine (host/).
 add_library(starfield_host STATIC
   ${PORTABLE_SOURCES}
-  ${STEPPED_MACHINE_SOURCES}
+  ${EMULATED_PC_SOURCES}
   src/platform/time_of_day.cpp
   src/platform/frame_count.cpp
-  src/platform/host/machine.cpp
-  src/platform/host/host_services.cpp)
-target_include_directories(starfield_host PUBLIC src/demo src/platform src/platform/host)
+  src/emulated_pc/host/machine.cpp
+  src/emulated_pc/host/host_services.cpp)
+target_include_directories(starfield_host PUBLIC src src/demo src/platform src/emulated_pc/host
+                           src/emulated_pc)
 target_compile_options(starfield_host PRIVATE ${STARFIELD_WARNINGS})
-set_source_files_properties(${PORTABLE_SOURCES} ${STEPPED_MACHINE_SOURCES} PROPERTIES
+set_source_files_properties(${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
 # The sharp scaler and where the picture goes in a window, for every front

@@ -4,13 +4,12 @@
 # tools for it are there.
 if(STARFIELD_BUILD_WEB)
   set(WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
-  set(WEB_SOURCES ${PORTABLE_SOURCES} ${STEPPED_MACHINE_SOURCES} src/platform/web/web_services.cpp
-      src/platform/time_of_day.cpp src/platform/freestanding_runtime.cpp)
-  # src/front_end for its freestanding dac_colour.h: the frame's colours as
-  # every front end makes them.
+  set(WEB_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}
+      src/emulated_pc/web/web_services.cpp src/platform/time_of_day.cpp
+      src/platform/freestanding_runtime.cpp)
   set(WEB_FLAGS --target=wasm32 -std=c++20 -O2 -ffreestanding -fno-exceptions -fno-rtti
-      -fvisibility=hidden -I${CMAKE_SOURCE_DIR}/src/platform/web
-      -I${CMAKE_SOURCE_DIR}/src/front_end ${STARFIELD_WARNINGS})
+      -fvisibility=hidden -I${CMAKE_SOURCE_DIR}/src/emulated_pc/web
+      -I${CMAKE_SOURCE_DIR}/src/emulated_pc ${STARFIELD_WARNINGS})
   compile_freestanding(web_objects wasm32 ${CMAKE_CURRENT_BINARY_DIR}/web-objects
                        ${CLANG_CXX} WEB_FLAGS ${WEB_SOURCES})
   add_custom_command(OUTPUT ${WEB_DIR}/starfield.wasm

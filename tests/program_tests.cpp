@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 
 #include "logo.h"
 #include "machine_fixture.h"
@@ -10,6 +11,13 @@
 namespace {
 
 constexpr uint16_t ENTER = pc::ENTER_KEYSTROKE;
+
+// The keystrokes waiting in the BIOS's buffer, oldest first.
+std::deque<uint16_t> waiting_keys(const pc::Machine& m) {
+    std::deque<uint16_t> keys;
+    for (unsigned i = 0; i < m.keyboard.size(); ++i) keys.push_back(m.keyboard[i]);
+    return keys;
+}
 
 // Everything on the text screen but the rows named in `expected`, which must
 // hold exactly those texts, is blank.
@@ -58,7 +66,7 @@ TEST_F(MachineTest, KeysTypedAfterTheFirstAreAllLeftForTheNextProgram) {
                                return true;
                            }),
               0);
-    EXPECT_EQ(m.keyboard, (std::deque<uint16_t>{'d', 'i', 'r'}));
+    EXPECT_EQ(waiting_keys(m), (std::deque<uint16_t>{'d', 'i', 'r'}));
 }
 
 TEST_F(MachineTest, CreditLineTakesTheStartUpAttributeWithoutBlink) {

@@ -246,6 +246,8 @@ const { instance } = typeof EMBEDDED_PROGRAM_HEX === "undefined"
   : await WebAssembly.instantiate(
       Uint8Array.from(EMBEDDED_PROGRAM_HEX.match(/../g), (h) => parseInt(h, 16)), imports);
 program = instance.exports;
+// Switched on before anything reaches it: 80 x 25 text, the default palette.
+program.power_on();
 // The program allocates nothing, so its memory never grows: the view stays.
 image = new ImageData(new Uint8ClampedArray(program.memory.buffer, program.frame_rgba(),
                                             SCREEN_WIDTH * SCREEN_HEIGHT * 4), SCREEN_WIDTH);

@@ -1,7 +1,7 @@
 // The program's spine: start-up, the frame loop and shut-down, in a fixed
 // order. A real PC runs run_program; machines that show, pace or stop each
 // frame themselves (the emulated PC, the page) step the stages through
-// step_frame (src/platform/step_frame.h), which keeps the same order:
+// step_frame (src/emulated_pc/step_frame.h), which keeps the same order:
 // start_up, begin_animation, then draw_frame and key_waiting() per frame
 // until a key waits, then shut_down.
 #pragma once

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/host/machine.h"
+#include "emulated_pc/host/machine.h"
 #include "settings.h"
 
 namespace desktop {

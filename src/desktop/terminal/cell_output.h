@@ -6,7 +6,7 @@
 #include <string>
 
 #include "front_end/rgb.h"
-#include "platform/host/machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace desktop {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop/loop/settings.h"
-#include "platform/host/machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace desktop {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace desktop {
 

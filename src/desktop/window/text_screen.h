@@ -11,7 +11,7 @@
 #include "font_shape.h"
 #include "front_end/picture_layout.h"
 #include "front_end/rgb.h"
-#include "platform/host/machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace desktop {
 

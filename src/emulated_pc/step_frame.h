@@ -1,11 +1,12 @@
 // The program's order for a machine that shows, paces or stops each frame
 // itself (the emulated PC's run_demo, the page), written once: start-up,
 // then frames until a key waits, then shut-down, as run_program keeps it on
-// a PC. Freestanding, like the rest of the platform's portable half.
+// a PC. Freestanding, like the rest of the emulated PC; it stands above the
+// demo, whose stages it calls.
 #pragma once
 
-#include "platform.h"
-#include "program.h"
+#include "demo/program.h"
+#include "platform/platform.h"
 
 // Where one run of the program is. A new one is before its start-up; each
 // run (a fresh one after the machine's reset) needs its own.

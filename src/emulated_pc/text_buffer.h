@@ -1,17 +1,20 @@
 // The PC's text screen as the video BIOS's teletype output keeps it: rows of
-// cells (a character and its attribute) and a cursor. Shared by the machines
-// that hold their own text screen (the emulated PC, the page); freestanding.
+// cells (a character and its attribute) and a cursor, as the emulated PC
+// holds it; freestanding.
 #pragma once
 
 #include <stdint.h>
 
-#include "vga.h"
+#include "platform/vga.h"
 
 namespace text_buffer {
 
+// Zero until written: a screen is blank only once cleared (the machine's
+// power-on clears it), so that a machine in a program's static storage
+// takes no room in its image.
 struct Cell {
-    char character = ' ';
-    uint8_t attribute = vga::DEFAULT_TEXT_ATTRIBUTE;
+    char character;
+    uint8_t attribute;
     bool operator==(const Cell&) const = default;
 };
 

@@ -1,4 +1,4 @@
-#include "text_buffer.h"
+#include "emulated_pc/text_buffer.h"
 
 namespace text_buffer {
 
