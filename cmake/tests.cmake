@@ -47,7 +47,8 @@ if(STARFIELD_TESTS)
 
   add_executable(x11_close_window tests/helpers/x11_close_window.cpp)
   target_link_libraries(x11_close_window PRIVATE X11::X11)
-  # The desktop's folders as layers: no include runs up one (tests/layers_test.py).
+  # The tree's areas and the desktop's folders as floors: no include runs up one
+  # (tests/layers_test.py).
   add_test(NAME desktop_layers
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layers_test.py ${CMAKE_SOURCE_DIR})
   set_tests_properties(desktop_layers PROPERTIES LABELS unit)

@@ -8,6 +8,13 @@ such an include shows in review. The loop is portable but for its posix_*
 files, which stand between it and the POSIX layer: a host without POSIX
 reuses the rest. Read from the sources' #include lines.
 
+The whole tree's top-level areas are floors in the same way: the platform's
+contract and its portable half at the bottom, the demo over it, the machines
+that run the demo over that (the emulated PC, and the real PCs' own services
+and start-up in platform/pc, dos and bare), then the front ends. An include
+that names a header found in several folders is the platform's choice per
+target (video_window.h, console_services.h) and is left out.
+
 Usage: layers_test.py [SOURCE_DIR] [unittest arguments]
 """
 import os
@@ -42,6 +49,62 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 # files do without: a header named here, or any under a folder named here.
 SYSTEM_BOUND = ("unistd.h", "poll.h", "signal.h", "termios.h", "fcntl.h", "pthread.h",
                 "langinfo.h", "dlfcn.h", "sys/", "X11/", "SDL", "wayland-", "windows.h")
+
+
+# The top-level areas, from src/: lower numbers lie below; a folder takes its
+# nearest named parent's floor.
+AREAS = {
+    "platform": 0,
+    "demo": 1,
+    "emulated_pc": 2,
+    "platform/pc": 2,
+    "platform/dos": 2,
+    "platform/bare": 2,
+    "front_end": 3,
+    "capture": 4,
+    "desktop": 4,
+}
+
+
+def area_of(path):
+    """The area (from src/) that `path` (from src/) lies in, or None."""
+    folder = os.path.dirname(path)
+    while folder and folder not in AREAS:
+        folder = os.path.dirname(folder)
+    return folder or None
+
+
+def area_faults(src, files):
+    """Each include of `files` (paths from src/) that runs up between the
+    areas, or joins two areas in a circle: one line each."""
+    by_name = {}
+    for path in sources(src, ""):
+        by_name.setdefault(os.path.basename(path), []).append(path)
+    found, edges = [], {}
+    for path in files:
+        here = area_of(path)
+        if here is None:
+            continue
+        with open(os.path.join(src, path), encoding="utf-8") as f:
+            text = f.read()
+        for name in INCLUDE.findall(text):
+            if os.path.exists(os.path.join(src, os.path.dirname(path), name)):
+                target_path = os.path.normpath(os.path.join(os.path.dirname(path), name))
+            elif os.path.exists(os.path.join(src, name)):
+                target_path = name
+            elif len(by_name.get(name, [])) == 1:
+                target_path = by_name[name][0]
+            else:
+                continue  # generated, a system's, or chosen per target
+            target = area_of(target_path)
+            if target is None or target == here:
+                continue
+            if AREAS[target] > AREAS[here]:
+                found.append(f"{path}: \"{name}\" runs up from the area {here}/ (floor "
+                             f"{AREAS[here]}) to {target}/ (floor {AREAS[target]})")
+            edges.setdefault(here, set()).add(target)
+    found.extend(circles(edges))
+    return found
 
 
 def portable(path):
@@ -143,6 +206,39 @@ class Layers(unittest.TestCase):
         files = sources(src, "desktop") + sources(src, "front_end")
         self.assertGreater(len(sources(src, "desktop/tty")), 0, "no tty/ folder under " + src)
         self.assertEqual(faults(src, files), [])
+
+    def test_areas_include_only_downwards(self):
+        src = os.path.join(SOURCE, "src")
+        self.assertEqual(area_faults(src, sources(src, "")), [])
+
+    def test_area_faults_found_in_a_small_tree(self):
+        import tempfile
+        cases = [
+            # (files: path -> text, the faults' expected fragments)
+            ({"platform/step.h": '#include "program.h"\n',
+              "demo/program.h": ""}, ["runs up from the area platform/"]),
+            ({"emulated_pc/web/w.cpp": '#include "rgb.h"\n',
+              "front_end/rgb.h": '#include "emulated_pc/c.h"\n',
+              "emulated_pc/c.h": ""},
+             ["runs up from the area emulated_pc/", "include each other"]),
+            ({"demo/d.cpp": '#include "platform.h"\n#include "video_window.h"\n',
+              "platform/platform.h": "",
+              "emulated_pc/host/video_window.h": '#include "emulated_pc/e.h"\n',
+              "emulated_pc/web/video_window.h": "",
+              "emulated_pc/e.h": '#include "demo/program.h"\n',
+              "demo/program.h": '#include "platform/platform.h"\n',
+              "platform/pc/bios.cpp": '#include "program.h"\n'}, []),
+        ]
+        for files, expected in cases:
+            with self.subTest(files=files), tempfile.TemporaryDirectory() as src:
+                for path, text in files.items():
+                    os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                found = area_faults(src, sorted(files))
+                self.assertEqual(len(found), len(expected), found)
+                for line, fragment in zip(found, expected):
+                    self.assertIn(fragment, line)
 
     def test_faults_found_in_a_small_tree(self):
         import tempfile
