@@ -68,22 +68,45 @@ function(compile_freestanding out label object_dir compiler flags_var)
   set(${out} ${objects} PARENT_SCOPE)
 endfunction()
 
-# link_flat(OUTPUT TARGET LABEL LINKER_SCRIPT FLAGS_VAR SOURCES...): the
-# sources compiled with the flags in FLAGS_VAR into objects beside OUTPUT,
-# linked by LINKER_SCRIPT into the one flat file OUTPUT (in the build tree),
-# which the target TARGET builds.
-function(link_flat output target label linker_script flags_var)
-  get_filename_component(name ${output} NAME_WE)
-  string(TOLOWER ${label} folder)
-  compile_freestanding(objects ${label} ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${name}
-                       ${CMAKE_CXX_COMPILER} ${flags_var} ${ARGN})
-  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${output}
-    COMMAND ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
-            -o ${CMAKE_CURRENT_BINARY_DIR}/${output} ${objects}
-    DEPENDS ${objects} ${linker_script}
-    COMMENT "${label}: linking ${output}"
+# link_freestanding(OUTPUT file LABEL label COMPILER compiler FLAGS flags_var
+#                   LINK linker and its flags... [TARGET name] [DEPENDS files...]
+#                   SOURCES sources...):
+# the sources compiled by COMPILER with the flags in FLAGS_VAR (see
+# compile_freestanding) into objects of their own, then linked into OUTPUT (a
+# path in the build tree) by the command LINK followed by -o OUTPUT and the
+# objects in the order of SOURCES, the order the linker lays them out in.
+# The link also reruns when a file in DEPENDS (a linker script) changes.
+# TARGET, when given, names a target that builds OUTPUT with the default
+# build. One rule for every target without the host's C library: the DOS
+# programs, the disk images and the page.
+function(link_freestanding)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;LABEL;COMPILER;FLAGS;TARGET"
+                        "LINK;DEPENDS;SOURCES")
+  get_filename_component(name ${arg_OUTPUT} NAME_WE)
+  get_filename_component(directory ${arg_OUTPUT} DIRECTORY)
+  string(TOLOWER ${arg_LABEL} folder)
+  compile_freestanding(objects ${arg_LABEL} ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${name}
+                       ${arg_COMPILER} ${arg_FLAGS} ${arg_SOURCES})
+  add_custom_command(OUTPUT ${arg_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+    COMMAND ${arg_LINK} -o ${arg_OUTPUT} ${objects}
+    DEPENDS ${objects} ${arg_DEPENDS}
+    COMMENT "${arg_LABEL}: linking ${arg_OUTPUT}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${output})
+  if(arg_TARGET)
+    add_custom_target(${arg_TARGET} ALL DEPENDS ${arg_OUTPUT})
+  endif()
+endfunction()
+
+# link_flat(OUTPUT TARGET LABEL LINKER_SCRIPT FLAGS_VAR SOURCES...): a 16-bit
+# PC program compiled by the host's compiler, linked by LINKER_SCRIPT into
+# the one flat file OUTPUT (from the build folder), which TARGET builds.
+function(link_flat output target label linker_script flags_var)
+  link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${output} TARGET ${target}
+    LABEL ${label} COMPILER ${CMAKE_CXX_COMPILER} FLAGS ${flags_var}
+    LINK ${LD_BFD} -m elf_i386 -nostdlib --gc-sections -T ${linker_script}
+    DEPENDS ${linker_script}
+    SOURCES ${ARGN})
 endfunction()
 
 # add_dos_program(NAME FLAGS_VAR SOURCES...): NAME.COM in the build tree,

@@ -10,14 +10,8 @@ if(STARFIELD_BUILD_WEB)
   set(WEB_FLAGS --target=wasm32 -std=c++20 -O2 -ffreestanding -fno-exceptions -fno-rtti
       -fvisibility=hidden -I${CMAKE_SOURCE_DIR}/src/emulated_pc/web
       -I${CMAKE_SOURCE_DIR}/src/emulated_pc ${STARFIELD_WARNINGS})
-  compile_freestanding(web_objects wasm32 ${CMAKE_CURRENT_BINARY_DIR}/web-objects
-                       ${CLANG_CXX} WEB_FLAGS ${WEB_SOURCES})
-  add_custom_command(OUTPUT ${WEB_DIR}/starfield.wasm
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DIR}
-    COMMAND ${WASM_LD} --no-entry --strip-all -o ${WEB_DIR}/starfield.wasm ${web_objects}
-    DEPENDS ${web_objects}
-    COMMENT "wasm32: linking starfield.wasm"
-    VERBATIM)
+  link_freestanding(OUTPUT ${WEB_DIR}/starfield.wasm LABEL wasm32 COMPILER ${CLANG_CXX}
+    FLAGS WEB_FLAGS LINK ${WASM_LD} --no-entry --strip-all SOURCES ${WEB_SOURCES})
   # The page's own files, copied as they are.
   set(WEB_PAGE_FILES index.html starfield.js manifest.webmanifest)
   set(WEB_FILES)
