@@ -2,8 +2,11 @@
 # or a USB stick, with only the BIOS. What the DOS program shares of the
 # BIOS (src/platform/pc/), with the bare PC's own start-up, vectors, end and
 # clock (src/platform/bare/); a boot sector in front, and the whole 1.44 MB
-# image written by the linker (add_disk_image, cmake/freestanding.cmake).
-# Built with the DOS programs, with their PC_FLAGS (cmake/dos.cmake).
+# image written by the linker (add_disk_image, cmake/freestanding.cmake) as
+# starfield-bios.img; starfield.img is that image with the UEFI applications
+# (uefi.cmake) added to its FAT volume, which changes no sector that a BIOS
+# boots from (0..127). Built with the DOS programs, with their PC_FLAGS
+# (cmake/dos.cmake).
 if(STARFIELD_BUILD_DOS)
   set(BARE_PLATFORM_SOURCES
     src/platform/bare/boot.S
@@ -11,8 +14,26 @@ if(STARFIELD_BUILD_DOS)
     src/platform/bare/bare_services.cpp
     src/platform/pc/bios_services.cpp
     src/platform/freestanding_runtime.cpp)
-  add_disk_image(starfield PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
+  add_disk_image(starfield-bios PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
                  src/platform/pc/keyboard.cpp src/platform/bare/bare_clock.cpp)
+  set(image ${CMAKE_CURRENT_BINARY_DIR}/starfield.img)
+  set(efi_files)
+  if(STARFIELD_BUILD_UEFI)
+    # The files' times in the directory are the source's (mtools reads
+    # SOURCE_DATE_EPOCH), so that the image is the same from every build.
+    set(efi_files
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
+              ${MMD} -i ${image} ::/EFI ::/EFI/BOOT
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
+              ${MCOPY} -i ${image} ${UEFI_APPLICATIONS} ::/EFI/BOOT/)
+  endif()
+  add_custom_command(OUTPUT ${image}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_BINARY_DIR}/starfield-bios.img ${image}
+    ${efi_files}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/starfield-bios.img ${UEFI_APPLICATIONS}
+    COMMENT "BARE: starfield.img, the BIOS's image with the UEFI applications"
+    VERBATIM)
+  add_custom_target(starfield_image ALL DEPENDS ${image})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/starfield.img DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
   if(STARFIELD_TESTS)
     # The demo with its clock and frame count from QEMU's fw_cfg, writing

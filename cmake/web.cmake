@@ -5,10 +5,11 @@
 if(STARFIELD_BUILD_WEB)
   set(WEB_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
   set(WEB_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}
-      src/emulated_pc/web/web_services.cpp src/platform/time_of_day.cpp
+      src/emulated_pc/plain/plain_machine.cpp src/emulated_pc/web/web_services.cpp
+      src/platform/time_of_day.cpp
       src/platform/freestanding_runtime.cpp)
   set(WEB_FLAGS --target=wasm32 -std=c++20 -O2 -ffreestanding -fno-exceptions -fno-rtti
-      -fvisibility=hidden -I${CMAKE_SOURCE_DIR}/src/emulated_pc/web
+      -fvisibility=hidden -I${CMAKE_SOURCE_DIR}/src/emulated_pc/plain
       -I${CMAKE_SOURCE_DIR}/src/emulated_pc ${STARFIELD_WARNINGS})
   link_freestanding(OUTPUT ${WEB_DIR}/starfield.wasm LABEL wasm32 COMPILER ${CLANG_CXX}
     FLAGS WEB_FLAGS LINK ${WASM_LD} --no-entry --strip-all SOURCES ${WEB_SOURCES})

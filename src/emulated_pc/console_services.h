@@ -8,9 +8,7 @@
 
 inline uint8_t console_video_mode() { return emulated_pc::the_pc().mode; }
 
-inline bool console_more_than_25_rows() {
-    return emulated_pc::the_pc().text_rows > vga::TEXT_ROWS;
-}
+inline bool console_more_than_25_rows() { return emulated_pc::the_pc().text_rows > vga::TEXT_ROWS; }
 
 inline uint8_t console_attribute_at_cursor() {
     return emulated_pc::the_pc().cell_at_cursor().attribute;

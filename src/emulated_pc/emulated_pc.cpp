@@ -29,8 +29,7 @@ void Pc::set_mode(uint8_t mode_number) {
     cursor_row = cursor_column = 0;
     dac = POWER_ON_PALETTE;
     if (vga::is_text_mode(mode)) {
-        if (!keep)
-            text_buffer::clear(text, 0, vga::TEXT_ROWS_8X8, vga::DEFAULT_TEXT_ATTRIBUTE);
+        if (!keep) text_buffer::clear(text, 0, vga::TEXT_ROWS_8X8, vga::DEFAULT_TEXT_ATTRIBUTE);
     } else if (!keep && mode == vga::MODE_320X200_256) {
         __builtin_memset(video_memory, 0, sizeof video_memory);
     }

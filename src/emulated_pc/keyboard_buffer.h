@@ -21,9 +21,7 @@ struct KeyboardBuffer {
         return words[(tail + vga::KEYBOARD_BUFFER_WORDS - 1) % vga::KEYBOARD_BUFFER_WORDS];
     }
     // The keystroke `i` places after the oldest (i < size()).
-    uint16_t operator[](unsigned i) const {
-        return words[(head + i) % vga::KEYBOARD_BUFFER_WORDS];
-    }
+    uint16_t operator[](unsigned i) const { return words[(head + i) % vga::KEYBOARD_BUFFER_WORDS]; }
 
     // Stores `keystroke` (scan code << 8 | character) after the others;
     // false, and nothing stored, when the buffer is full.

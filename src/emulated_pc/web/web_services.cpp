@@ -6,22 +6,14 @@
 // clock is the script's.
 #include "emulated_pc/dac_colour.h"
 #include "emulated_pc/emulated_pc.h"
+#include "emulated_pc/plain/video_window.h"
 #include "emulated_pc/step_frame.h"
-#include "emulated_pc/web/video_window.h"
 #include "platform.h"
 
 extern "C" {
 // hours << 24 | minutes << 16 | seconds << 8 | hundredths.
 __attribute__((import_module("page"), import_name("time_of_day"))) uint32_t page_time_of_day();
 }
-
-namespace web {
-
-// Powered off, and so in no room of the program's image, until the script
-// switches it on.
-emulated_pc::Pc machine;
-
-}  // namespace web
 
 namespace {
 
@@ -50,8 +42,6 @@ int length_of(const char* s) {
 
 namespace emulated_pc {
 
-Pc& the_pc() { return web::machine; }
-
 void end_program(uint8_t code) {
     exit_code = code;
     // Nothing runs after the exit: the script sees this trap, then
@@ -71,7 +61,7 @@ TimeOfDay read_time_of_day() {
 extern "C" {
 
 // The power switch: called once, before any other export.
-__attribute__((export_name("power_on"))) void web_power_on() { web::machine.power_on(); }
+__attribute__((export_name("power_on"))) void web_power_on() { emulated_pc::machine.power_on(); }
 
 // The program's next step (step_frame.h): a frame drawn, or the program's
 // exit, which traps. Not called again after the exit.
@@ -83,14 +73,14 @@ __attribute__((export_name("exit_code"))) int web_exit_code() { return exit_code
 // A keystroke (scan code << 8 | character) into the keyboard buffer: false
 // when the buffer is full and the key is lost.
 __attribute__((export_name("press_key"))) int web_press_key(uint16_t keystroke) {
-    return web::machine.press_key(keystroke);
+    return emulated_pc::machine.press_key(keystroke);
 }
 
 // Ctrl-Break as the keyboard BIOS raises it: the buffer emptied,
 // interrupt 1Bh (the program's handler sets the break flag, once it has
 // hooked it), a zero keystroke stored.
 __attribute__((export_name("ctrl_break"))) void web_ctrl_break() {
-    web::machine.press_ctrl_break();
+    emulated_pc::machine.press_ctrl_break();
 }
 
 // Where the script puts the text of ?clock= (NUL-terminated, at most 15
@@ -105,7 +95,7 @@ __attribute__((export_name("fix_clock"))) int web_fix_clock() {
 
 // The 64 KiB mode-13h window, for tests that compare it.
 __attribute__((export_name("video_memory"))) uint8_t* web_video_memory() {
-    return web::machine.video_memory;
+    return emulated_pc::machine.video_memory;
 }
 
 // The visible frame now, painted in the DAC's colours as 320 x 200 RGBA
@@ -113,10 +103,11 @@ __attribute__((export_name("video_memory"))) uint8_t* web_video_memory() {
 __attribute__((export_name("frame_rgba"))) uint32_t* web_frame_rgba() {
     uint32_t palette[vga::DAC_ENTRIES];
     for (unsigned i = 0; i < vga::DAC_ENTRIES; ++i) {
-        const emulated_pc::DacColor& c = web::machine.dac[i];
+        const emulated_pc::DacColor& c = emulated_pc::machine.dac[i];
         palette[i] = pc::dac_to_rgba_bytes(c.red, c.green, c.blue);
     }
-    for (int i = 0; i < VISIBLE_PIXELS; ++i) frame_rgba[i] = palette[web::machine.video_memory[i]];
+    for (int i = 0; i < VISIBLE_PIXELS; ++i)
+        frame_rgba[i] = palette[emulated_pc::machine.video_memory[i]];
     return frame_rgba;
 }
 
@@ -124,10 +115,12 @@ __attribute__((export_name("frame_rgba"))) uint32_t* web_frame_rgba() {
 // attribute, row by row, as the VGA's text memory holds them; and the
 // cursor's row and column.
 __attribute__((export_name("text_cells"))) text_buffer::Cell* web_text_cells() {
-    return &web::machine.text[0][0];
+    return &emulated_pc::machine.text[0][0];
 }
-__attribute__((export_name("cursor_row"))) int web_cursor_row() { return web::machine.cursor_row; }
+__attribute__((export_name("cursor_row"))) int web_cursor_row() {
+    return emulated_pc::machine.cursor_row;
+}
 __attribute__((export_name("cursor_column"))) int web_cursor_column() {
-    return web::machine.cursor_column;
+    return emulated_pc::machine.cursor_column;
 }
 }

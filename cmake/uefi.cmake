@@ -1,0 +1,32 @@
+# The firmware applications: the demo on the emulated PC as a UEFI
+# application, \EFI\BOOT\BOOTX64.EFI for x86-64 and BOOTAA64.EFI for arm64,
+# compiled by clang for the PE targets the firmware loads (freestanding, no
+# libraries) and linked by lld. STARFIELD_BUILD_UEFI, set in CMakeLists.txt,
+# says whether the tools are there; bare.cmake puts the applications into
+# the disk image.
+if(STARFIELD_BUILD_UEFI)
+  set(UEFI_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}
+      src/emulated_pc/plain/plain_machine.cpp src/platform/time_of_day.cpp
+      src/platform/freestanding_runtime.cpp src/desktop/loop/frame_scheduler.cpp
+      src/uefi/uefi_main.cpp src/uefi/gop_picture.cpp)
+  set(UEFI_APPLICATIONS)
+  # Architecture, the file's name the firmware looks for, flags of its own.
+  # x86-64's firmware interrupts use the stack below the stack pointer: no
+  # red zone.
+  foreach(spec IN ITEMS "x86_64 BOOTX64 -mno-red-zone" "aarch64 BOOTAA64")
+    separate_arguments(spec)
+    list(POP_FRONT spec arch name)
+    freestanding_flags(UEFI_${arch}_FLAGS --target=${arch}-unknown-windows -std=c++20 -O2
+        -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
+        -fno-asynchronous-unwind-tables ${spec}
+        -I${CMAKE_SOURCE_DIR}/src/emulated_pc/plain -I${CMAKE_SOURCE_DIR}/src/emulated_pc
+        ${STARFIELD_WARNINGS})
+    # -Brepro: a hash of the contents where the linker would write the time.
+    link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI LABEL UEFI-${arch}
+      COMPILER ${CLANG_CXX} FLAGS UEFI_${arch}_FLAGS
+      LINK ${CLANG_CXX} --target=${arch}-unknown-windows -fuse-ld=lld -nostdlib
+           -Wl,-subsystem:efi_application -Wl,-entry:efi_main -Wl,-Brepro
+      SOURCES ${UEFI_SOURCES} src/uefi/${arch}/counter.cpp)
+    list(APPEND UEFI_APPLICATIONS ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI)
+  endforeach()
+endif()
