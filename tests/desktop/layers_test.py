@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""The desktop program's folders are layers: the POSIX terminal (tty/) at the
+bottom, the machine loop (loop/) over it, the screens (window/, wayland/,
+x11/, terminal/, saver/, and windows/ for Win32) over that and main.cpp on
+top, with the shared front end and the platform below them all. A file includes only from its own
+layer or one below, and across folders only by its path from src/, so that
+such an include shows in review. The loop is portable but for its posix_*
+files, which stand between it and the POSIX layer: a host without POSIX
+reuses the rest. Read from the sources' #include lines.
+
+Usage: layers_test.py [SOURCE_DIR] [unittest arguments]
+"""
+import os
+import re
+import sys
+import unittest
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+# A folder's layer, from src/: lower numbers lie below. Folders not named
+# here (the demo, the capture tool, the DOS and page builds) are not the
+# desktop's to order and are left out.
+LAYERS = {
+    "demo": 0,
+    "platform": 0,
+    "front_end": 0,
+    "desktop/tty": 1,
+    "desktop/loop": 2,
+    "desktop/window": 3,
+    "desktop/wayland": 3,
+    "desktop/x11": 3,
+    "desktop/terminal": 3,
+    "desktop/saver": 3,
+    "desktop/windows": 3,  # Win32: its own main and screens, over the portable loop
+    "desktop": 4,  # main.cpp
+}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+
+# Headers of POSIX or of one system's libraries, which the loop's portable
+# files do without: a header named here, or any under a folder named here.
+SYSTEM_BOUND = ("unistd.h", "poll.h", "signal.h", "termios.h", "fcntl.h", "pthread.h",
+                "langinfo.h", "dlfcn.h", "sys/", "X11/", "SDL", "wayland-", "windows.h")
+
+
+def portable(path):
+    """Whether `path` (from src/) is in the loop's portable half."""
+    return folder_of(path) == "desktop/loop" and not os.path.basename(path).startswith("posix_")
+
+
+def layer_of(folder):
+    """The layer of `folder` (from src/): its own, or its nearest named parent's."""
+    while folder and folder not in LAYERS:
+        folder = os.path.dirname(folder)
+    return LAYERS.get(folder)
+
+
+def folder_of(path):
+    """The layered folder `path` (from src/) belongs to, or None."""
+    folder = os.path.dirname(path)
+    while folder and folder not in LAYERS:
+        folder = os.path.dirname(folder)
+    return folder or None
+
+
+def faults(src, files):
+    """What is wrong with the includes of `files` (paths from src/) in the
+    tree at `src`: one line each, naming the file, the include and why."""
+    found = []
+    edges = {}
+    for path in files:
+        here = folder_of(path)
+        with open(os.path.join(src, path), encoding="utf-8") as f:
+            text = f.read()
+        if portable(path):
+            for name in SYSTEM_INCLUDE.findall(text):
+                if name.startswith(SYSTEM_BOUND):
+                    found.append(f"{path}: <{name}> is bound to one system: the loop's portable "
+                                 "half asks its Console or Screen (or a posix_ file does it)")
+        for name in INCLUDE.findall(text):
+            if portable(path) and folder_of(name) == "desktop/tty":
+                found.append(f"{path}: \"{name}\" is the POSIX layer: the loop's portable half "
+                             "asks its Console or Screen (or a posix_ file does it)")
+            if "/" not in name:
+                if os.path.exists(os.path.join(src, os.path.dirname(path), name)):
+                    continue  # the same folder
+                if here.startswith("desktop") and any(
+                        name in files_ for _, _, files_ in os.walk(src)):
+                    found.append(f"{path}: \"{name}\" is in another folder: write its path "
+                                 "from src/")
+                continue  # generated, or found on the folder's own include path
+            target = folder_of(name)
+            if target is None or not os.path.exists(os.path.join(src, name)):
+                if os.path.exists(os.path.join(src, name)):
+                    continue  # a folder outside the layers
+                found.append(f"{path}: \"{name}\" is no file under src/")
+                continue
+            if target == here:
+                continue
+            if layer_of(target) > layer_of(here):
+                found.append(f"{path}: \"{name}\" runs up from {here}/ (layer "
+                             f"{layer_of(here)}) to {target}/ (layer {layer_of(target)})")
+            edges.setdefault(here, set()).add(target)
+    found.extend(circles(edges))
+    return found
+
+
+def circles(edges):
+    """Each circle among the folders' includes, as one line."""
+    found, state = [], {}
+
+    def visit(folder, trail):
+        state[folder] = "open"
+        for target in sorted(edges.get(folder, ())):
+            if state.get(target) == "open":
+                loop = trail[trail.index(target):] + [target] if target in trail else [
+                    folder, target]
+                found.append("folders include each other: " + " -> ".join(loop))
+            elif target not in state:
+                visit(target, trail + [target])
+        state[folder] = "done"
+
+    for folder in sorted(edges):
+        if folder not in state:
+            visit(folder, [folder])
+    return found
+
+
+def sources(src, top):
+    """The C++ files under src/`top`, as paths from src/."""
+    found = []
+    for folder, _, names in os.walk(os.path.join(src, top)):
+        for name in names:
+            if name.endswith((".h", ".cpp")):
+                found.append(os.path.relpath(os.path.join(folder, name), src))
+    return sorted(found)
+
+
+class Layers(unittest.TestCase):
+    def test_desktop_and_front_end_include_only_downwards(self):
+        src = os.path.join(SOURCE, "src")
+        files = sources(src, "desktop") + sources(src, "front_end")
+        self.assertGreater(len(sources(src, "desktop/tty")), 0, "no tty/ folder under " + src)
+        self.assertEqual(faults(src, files), [])
+
+    def test_faults_found_in_a_small_tree(self):
+        import tempfile
+        cases = [
+            # (files: path -> text, the faults' expected fragments)
+            ({"desktop/tty/a.h": '#include "desktop/loop/b.h"\n',
+              "desktop/loop/b.h": ""}, ["runs up from desktop/tty/"]),
+            ({"desktop/loop/b.h": '#include "desktop/terminal/c.h"\n',
+              "desktop/terminal/c.h": ""}, ["runs up from desktop/loop/"]),
+            ({"front_end/f.h": '#include "desktop/tty/a.h"\n',
+              "desktop/tty/a.h": ""}, ["runs up from front_end/"]),
+            ({"desktop/loop/b.h": '#include "a.h"\n',
+              "desktop/tty/a.h": ""}, ["write its path from src/"]),
+            ({"desktop/window/w.h": '#include "desktop/x11/x.h"\n',
+              "desktop/x11/x.h": '#include "desktop/window/w.h"\n'},
+             ["folders include each other"]),
+            ({"desktop/loop/b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
+              "desktop/tty/a.h": ""}, ["<poll.h> is bound", "POSIX layer"]),
+            ({"desktop/loop/posix_b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
+              "desktop/loop/c.cpp": '#include <chrono>\n#include <csignal>\n',
+              "desktop/tty/a.h": ""}, []),
+            ({"desktop/main.cpp": '#include "desktop/window/w.h"\n#include "b.h"\n',
+              "desktop/window/w.h": '#include "desktop/tty/a.h"\n#include "v.h"\n',
+              "desktop/window/v.h": "",
+              "desktop/tty/a.h": "",
+              "desktop/b.h": ""}, []),
+        ]
+        for files, expected in cases:
+            with self.subTest(files=files), tempfile.TemporaryDirectory() as src:
+                for path, text in files.items():
+                    os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                found = faults(src, sorted(files))
+                self.assertEqual(len(found), len(expected), found)
+                for line, fragment in zip(found, expected):
+                    self.assertIn(fragment, line)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        SOURCE = sys.argv.pop(1)
+    unittest.main()
