@@ -10,14 +10,8 @@
 #include "helpers/picture_frames.h"
 #include "helpers/terminal_model.h"
 
-using desktop::CellGrid;
-using desktop::CellRect;
-using desktop::ColourDepth;
-using picture_test::demo_frame;
 using picture_test::Frame;
-using picture_test::HEIGHT;
 using picture_test::paint;
-using picture_test::TerminalModel;
 using picture_test::WIDE_GRID;
 using picture_test::WIDTH;
 
