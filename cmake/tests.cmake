@@ -4,36 +4,41 @@
 if(STARFIELD_TESTS)
   enable_testing()
   include(GoogleTest)
+  # One file per module, in the folder of the module it tests (src/ laid out
+  # again under tests/); what they share is in tests/helpers/.
   add_executable(starfield_tests
-    tests/random_tests.cpp
-    tests/star_field_tests.cpp
-    tests/star_motion_tests.cpp
-    tests/palette_tests.cpp
-    tests/logo_tests.cpp
-    tests/program_tests.cpp
-    tests/capture_tests.cpp
-    tests/settings_tests.cpp
-    tests/command_line_tests.cpp
-    tests/terminal_capabilities_tests.cpp
-    tests/frame_scheduler_tests.cpp
-    tests/picture_layout_tests.cpp
-    tests/picture_scaler_tests.cpp
-    tests/text_screen_tests.cpp
-    tests/dac_colour_tests.cpp
-    tests/terminal_picture_tests.cpp
-    tests/sixel_encoder_tests.cpp
-    tests/terminal_input_tests.cpp
-    tests/machine_loop_tests.cpp
-    tests/frame_tracker_tests.cpp
-    tests/time_of_day_tests.cpp
-    tests/frame_count_tests.cpp
-    tests/painter_tests.cpp
-    tests/keyboard_buffer_tests.cpp
-    tests/buffer_copies_tests.cpp)
+    tests/demo/logo_tests.cpp
+    tests/demo/palette_tests.cpp
+    tests/demo/program_tests.cpp
+    tests/demo/star_field_tests.cpp
+    tests/demo/star_motion_tests.cpp
+    tests/platform/frame_count_tests.cpp
+    tests/platform/keyboard_buffer_tests.cpp
+    tests/platform/random_tests.cpp
+    tests/platform/time_of_day_tests.cpp
+    tests/front_end/dac_colour_tests.cpp
+    tests/front_end/frame_tracker_tests.cpp
+    tests/front_end/picture_layout_tests.cpp
+    tests/front_end/picture_scaler_tests.cpp
+    tests/capture/capture_tests.cpp
+    tests/desktop/tty/terminal_input_tests.cpp
+    tests/desktop/loop/command_line_tests.cpp
+    tests/desktop/loop/frame_scheduler_tests.cpp
+    tests/desktop/loop/machine_loop_tests.cpp
+    tests/desktop/loop/run_saver_tests.cpp
+    tests/desktop/loop/settings_tests.cpp
+    tests/desktop/terminal/painter_tests.cpp
+    tests/desktop/terminal/symbol_painter_tests.cpp
+    tests/desktop/terminal/kitty_painter_tests.cpp
+    tests/desktop/terminal/sixel_painter_tests.cpp
+    tests/desktop/terminal/sixel_encoder_tests.cpp
+    tests/desktop/terminal/terminal_capabilities_tests.cpp
+    tests/desktop/wayland/buffer_copies_tests.cpp
+    tests/desktop/window/text_screen_tests.cpp)
   # libsixel: the decoder, apart from our encoder, that reads the sixel back.
   target_link_libraries(starfield_tests PRIVATE
     starfield_capture_outputs starfield_desktop GIF::GIF PkgConfig::SIXEL GTest::gtest_main)
-  target_include_directories(starfield_tests PRIVATE ${GENERATED_DIR})
+  target_include_directories(starfield_tests PRIVATE tests ${GENERATED_DIR})
   # starfield-capture with its progress line's clock stepped, for the test of that line.
   add_executable(capture_stepped_clock tests/helpers/capture_stepped_clock.cpp)
   target_link_libraries(capture_stepped_clock PRIVATE starfield_capture_tool)
@@ -53,11 +58,11 @@ if(STARFIELD_TESTS)
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layers_test.py ${CMAKE_SOURCE_DIR})
   set_tests_properties(desktop_layers PROPERTIES LABELS unit)
   add_test(NAME terminal_end_to_end
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/terminal_e2e.py $<TARGET_FILE:starfield>)
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/terminal_e2e.py $<TARGET_FILE:starfield>)
   set_tests_properties(terminal_end_to_end PROPERTIES
     TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   add_test(NAME desktop_end_to_end
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/desktop_e2e.py
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/desktop_e2e.py
             $<TARGET_FILE:starfield> $<TARGET_FILE:x11_close_window>)
   # SDL and Xlib keep allocations until the process ends, by design.
   set_tests_properties(desktop_end_to_end PROPERTIES
@@ -67,7 +72,7 @@ if(STARFIELD_TESTS)
   # refuses root) with the program by an unprivileged user; skipped, with a
   # message, where sway, grim or wtype is missing.
   add_test(NAME wayland_end_to_end
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/wayland_e2e.py $<TARGET_FILE:starfield>)
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/wayland_e2e.py $<TARGET_FILE:starfield>)
   set_tests_properties(wayland_end_to_end PROPERTIES
     TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 
@@ -81,11 +86,11 @@ if(STARFIELD_TESTS)
 
   if(TARGET STARFLD)
     add_test(NAME dos_in_dosbox
-      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/dos_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/dos_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(dos_in_dosbox PROPERTIES TIMEOUT 600 LABELS e2e)
     # The benchmark scripts' failures, with stand-ins for the tools they run.
     add_test(NAME bench_scripts_fail_loudly
-      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/bench_scripts_test.py
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/bench/bench_scripts_test.py
               ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(bench_scripts_fail_loudly PROPERTIES LABELS e2e)
   endif()
@@ -94,38 +99,38 @@ if(STARFIELD_TESTS)
     # The DOS program's start-up and the bare PC's boot sector and start-up,
     # up to the CPU check, are 8086 code: read from the objects, no emulator.
     add_test(NAME dos_and_bare_start_up_is_8086_code
-      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/start_up_8086_test.py
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/platform/pc/start_up_8086_test.py
               ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(dos_and_bare_start_up_is_8086_code PROPERTIES LABELS unit)
   endif()
 
   if(TARGET starfield-frames_image)
     add_test(NAME bare_pc_in_qemu
-      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/bare_pc_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/bare_pc_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(bare_pc_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
   endif()
 
   # tools/setup's own words, with stand-ins for apt-get and dpkg-query.
   add_test(NAME setup_says_sizes_as_read
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/setup_test.py)
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/tools/setup_test.py)
   set_tests_properties(setup_says_sizes_as_read PROPERTIES LABELS e2e)
 
   # The README's video recipe, run shorter, through ffmpeg.
   add_test(NAME readme_video_recipe
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/video_recipe_test.py
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/capture/video_recipe_test.py
             ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(readme_video_recipe PROPERTIES LABELS e2e)
 
   if(NOT STARFIELD_SANITIZE)
     # The package as tools/package builds it, with a build of its own.
     add_test(NAME debian_package
-      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/package_test.py)
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/tools/package_test.py)
     set_tests_properties(debian_package PROPERTIES TIMEOUT 900 LABELS package)
   endif()
 
   if(TARGET STARFLD AND TARGET starfield_web)
     add_test(NAME ninja_rebuilds_what_a_header_touches
-      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/build_dependencies_test.py
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/cmake/build_dependencies_test.py
               ${CMAKE_SOURCE_DIR})
     set_tests_properties(ninja_rebuilds_what_a_header_touches PROPERTIES TIMEOUT 600 LABELS e2e)
   endif()
@@ -138,11 +143,11 @@ if(STARFIELD_TESTS)
   endif()
 
   # The screensaver's (cmake/desktop.cmake).
-  target_sources(starfield_tests PRIVATE tests/saver_tests.cpp)
+  target_sources(starfield_tests PRIVATE tests/desktop/saver/saver_target_tests.cpp)
   add_executable(x11_plain_window tests/helpers/x11_plain_window.cpp)
   target_link_libraries(x11_plain_window PRIVATE X11::X11)
   add_test(NAME saver_end_to_end
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/saver_e2e.py
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/saver_e2e.py
             $<TARGET_FILE:starfield> $<TARGET_FILE:x11_plain_window>)
   set_tests_properties(saver_end_to_end PROPERTIES
     TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

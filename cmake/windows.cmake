@@ -51,18 +51,18 @@ if(NOT STARFIELD_WINDOWS_ONLY)
 
   if(STARFIELD_TESTS)
     # The screensaver's arguments are plain C++: tested on every host.
-    target_sources(starfield_tests PRIVATE tests/windows_saver_arguments_tests.cpp
+    target_sources(starfield_tests PRIVATE tests/desktop/windows/saver_arguments_tests.cpp
       src/desktop/windows/saver_arguments.cpp)
     if(STARFIELD_BUILD_WINDOWS)
       # Both programs under Wine in Xvfb with openbox, in a prefix of the
       # run's own; skipped, with a message, where Wine or openbox is missing.
       add_test(NAME windows_under_wine
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/windows_e2e.py
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/windows_e2e.py
                 ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(windows_under_wine PROPERTIES TIMEOUT 900 LABELS e2e)
       # The zip as tools/package windows builds it, with a build of its own.
       add_test(NAME windows_zip
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/windows_package_test.py)
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/tools/windows_package_test.py)
       set_tests_properties(windows_zip PROPERTIES TIMEOUT 900 LABELS package)
     endif()
   endif()

@@ -75,17 +75,11 @@ class Console {
 // process's exit status: the program's, or the console's stop_status().
 int run_machine(Screen& screen, Console& console, const Settings& settings);
 
-// How long a screensaver's run lasts before a fresh one starts. A star
-// respawned at the offsets (-50, -50) gets speed 0 from the demo's own
-// arithmetic and stays where it is; such stars pile up as the run goes on.
-// Measured from one clock: 10 of 216 lit pixels are still after 20,000
-// frames, 33 of 158 after an hour, 40 of 44 after eight hours. Early on that
-// is about one more every 2,000 frames, a few scattered among the two
-// hundred that stream out, which the eye does not catch; by the hour they
-// are a fifth of the field and show. Five minutes (21,000 frames at the
-// VGA's 70.086 Hz) stays in the early part and restarts seldom enough that
-// the field, filling again from the middle, is the demo's own opening rather
-// than a flicker.
+// How long a screensaver's run lasts before a fresh one starts: five minutes
+// at the VGA's 70.086 Hz. A star respawned at the offsets (-50, -50) gets
+// speed 0 from the demo's own arithmetic and stays where it is, so such
+// stars pile up as a run goes on; a fresh run clears them. How fast they
+// pile up, and why five minutes: docs/performance.md.
 constexpr uint32_t SAVER_FRAMES_PER_RUN = 21'000;
 
 // Runs the demo as a screensaver with `screen` as its screen, paced as
