@@ -31,7 +31,7 @@ add_library(starfield_desktop STATIC
   src/desktop/terminal/sixel_painter.cpp
   src/desktop/terminal/terminal_screen.cpp)
 # Includes across folders are written from src/ ("desktop/tty/terminal.h"),
-# so that one running up a layer shows in review (tests/desktop/layers_test.py).
+# so that one running up a layer shows in review (tests/layers_test.py).
 target_include_directories(starfield_desktop PUBLIC src src/platform src/front_end PRIVATE ${GENERATED_DIR})
 target_link_libraries(starfield_desktop PUBLIC starfield_loop starfield_front_end)
 target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})

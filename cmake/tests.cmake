@@ -108,6 +108,10 @@ if(STARFIELD_TESTS)
     add_test(NAME bare_pc_in_qemu
       COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/bare_pc_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(bare_pc_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
+    # The same image booted by UEFI firmware: EDK2 on x86-64 and arm64.
+    add_test(NAME uefi_in_qemu
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/uefi_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(uefi_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
   endif()
 
   # tools/setup's own words, with stand-ins for apt-get and dpkg-query.
@@ -136,7 +140,7 @@ if(STARFIELD_TESTS)
   endif()
 
   if(STARFIELD_SANITIZE)
-    message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, "
+    message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, uefi_in_qemu, "
       "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches "
       "and debian_package: the DOS programs, the disk images and the page are 16-bit and wasm32 code, which the "
       "sanitizers cannot instrument, and the package is tested as shipped")

@@ -63,6 +63,7 @@ AREAS = {
     "front_end": 3,
     "capture": 4,
     "desktop": 4,
+    "uefi": 4,
 }
 
 

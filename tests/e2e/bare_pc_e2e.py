@@ -306,8 +306,8 @@ class BareTest(unittest.TestCase):
 
 
 class Images(unittest.TestCase):
-    def test_both_images_are_a_bootable_144_mb_disk(self):
-        for name in ["starfield.img", "starfield-frames.img"]:
+    def test_the_images_are_a_bootable_144_mb_disk(self):
+        for name in ["starfield.img", "starfield-bios.img", "starfield-frames.img"]:
             with self.subTest(name), open(os.path.join(BUILD, name), "rb") as f:
                 data = f.read()
                 self.assertEqual(len(data), DISK_BYTES)
@@ -330,12 +330,13 @@ def fat32_parameter_block():
 
 
 class BootSectorLayout(unittest.TestCase):
-    """starfield.img is also an empty 1.44 MB FAT12 floppy and a disk with
+    """starfield.img is also a 1.44 MB FAT12 floppy (empty in the BIOS's
+    layout, starfield-bios.img) and a disk with
     one active partition, for the BIOSes that boot a USB stick only with
     either, and for a DOS or a desktop that is shown the disk."""
 
     def images(self):
-        for name in ["starfield.img", "starfield-frames.img"]:
+        for name in ["starfield-bios.img", "starfield-frames.img"]:
             with open(os.path.join(BUILD, name), "rb") as f:
                 yield name, f.read()
 
@@ -349,6 +350,33 @@ class BootSectorLayout(unittest.TestCase):
                              "2 FATs, 12 bit entries", "18 sectors/track, 2 heads",
                              "2880 sectors total", "0/2720 clusters"]:
                     self.assertIn(line, checked.stdout)
+
+    def test_the_uefi_applications_leave_what_a_bios_boots_as_it_was(self):
+        """starfield.img is the BIOS's layout (starfield-bios.img) with the
+        UEFI applications in \\EFI\\BOOT of its volume, where the build made
+        them: its first 128 sectors (the boot sector and the program) are the
+        same bytes, and the volume is sound."""
+        images = dict(self.images())
+        with open(os.path.join(BUILD, "starfield.img"), "rb") as f:
+            images["starfield.img"] = f.read()
+        self.assertEqual(images["starfield.img"][:128 * 512],
+                         images["starfield-bios.img"][:128 * 512])
+        checked = subprocess.run(["fsck.fat", "-n", os.path.join(BUILD, "starfield.img")],
+                                 capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        applications = sorted(name for name in os.listdir(os.path.join(BUILD, "uefi"))
+                              if name.endswith(".EFI")) if os.path.isdir(
+                                  os.path.join(BUILD, "uefi")) else []
+        if not applications:
+            self.assertEqual(images["starfield.img"], images["starfield-bios.img"])
+            return
+        self.assertEqual(applications, ["BOOTAA64.EFI", "BOOTX64.EFI"])
+        for name in applications:
+            read = subprocess.run(["mtype", "-i", os.path.join(BUILD, "starfield.img"),
+                                   f"::/EFI/BOOT/{name}"], capture_output=True)
+            self.assertEqual(read.returncode, 0, read.stderr)
+            with open(os.path.join(BUILD, "uefi", name), "rb") as f:
+                self.assertEqual(read.stdout, f.read(), name)
 
     def test_the_parameter_block_describes_the_floppy_and_keeps_the_program_reserved(self):
         for name, data in self.images():
