@@ -7,6 +7,31 @@
 # (uefi.cmake) added to its FAT volume, which changes no sector that a BIOS
 # boots from (0..127). Built with the DOS programs, with their PC_FLAGS
 # (cmake/dos.cmake).
+# add_uefi_applications(NAME APPLICATIONS...): NAME.img, the image
+# NAME-bios.img with APPLICATIONS (none where the build makes none) in
+# \EFI\BOOT of its volume; the target NAME_image builds it. The files' times
+# in the directory are the source's (mtools reads SOURCE_DATE_EPOCH), so that
+# the image is the same from every build.
+function(add_uefi_applications name)
+  set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.img)
+  set(bios_image ${CMAKE_CURRENT_BINARY_DIR}/${name}-bios.img)
+  set(add_files)
+  if(ARGN)
+    set(add_files
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
+              ${MMD} -i ${image} ::/EFI ::/EFI/BOOT
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
+              ${MCOPY} -i ${image} ${ARGN} ::/EFI/BOOT/)
+  endif()
+  add_custom_command(OUTPUT ${image}
+    COMMAND ${CMAKE_COMMAND} -E copy ${bios_image} ${image}
+    ${add_files}
+    DEPENDS ${bios_image} ${ARGN}
+    COMMENT "BARE: ${name}.img, the BIOS's image with the UEFI applications"
+    VERBATIM)
+  add_custom_target(${name}_image ALL DEPENDS ${image})
+endfunction()
+
 if(STARFIELD_BUILD_DOS)
   set(BARE_PLATFORM_SOURCES
     src/platform/bare/boot.S
@@ -16,31 +41,16 @@ if(STARFIELD_BUILD_DOS)
     src/platform/freestanding_runtime.cpp)
   add_disk_image(starfield-bios PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
                  src/platform/pc/keyboard.cpp src/platform/bare/bare_clock.cpp)
-  set(image ${CMAKE_CURRENT_BINARY_DIR}/starfield.img)
-  set(efi_files)
-  if(STARFIELD_BUILD_UEFI)
-    # The files' times in the directory are the source's (mtools reads
-    # SOURCE_DATE_EPOCH), so that the image is the same from every build.
-    set(efi_files
-      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
-              ${MMD} -i ${image} ::/EFI ::/EFI/BOOT
-      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
-              ${MCOPY} -i ${image} ${UEFI_APPLICATIONS} ::/EFI/BOOT/)
-  endif()
-  add_custom_command(OUTPUT ${image}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_BINARY_DIR}/starfield-bios.img ${image}
-    ${efi_files}
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/starfield-bios.img ${UEFI_APPLICATIONS}
-    COMMENT "BARE: starfield.img, the BIOS's image with the UEFI applications"
-    VERBATIM)
-  add_custom_target(starfield_image ALL DEPENDS ${image})
+  add_uefi_applications(starfield ${UEFI_APPLICATIONS})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/starfield.img DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
   if(STARFIELD_TESTS)
     # The demo with its clock and frame count from QEMU's fw_cfg, writing
-    # the window and the DAC after frame N to COM1, to hold against
-    # starfield-capture's (beside FRMDUMP's in tests/frame_dumps/).
-    add_disk_image(starfield-frames PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
+    # the window and the DAC after frame N to COM1 (and under UEFI to the
+    # volume's FRAME.RAW), to hold against starfield-capture's (beside
+    # FRMDUMP's in tests/frame_dumps/).
+    add_disk_image(starfield-frames-bios PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
                    src/platform/time_of_day.cpp src/platform/frame_count.cpp
                    tests/frame_dumps/bare_frame_dump.cpp)
+    add_uefi_applications(starfield-frames ${UEFI_FRAMES_APPLICATIONS})
   endif()
 endif()

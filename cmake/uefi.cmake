@@ -9,7 +9,14 @@ if(STARFIELD_BUILD_UEFI)
       src/emulated_pc/plain/plain_machine.cpp src/platform/time_of_day.cpp
       src/platform/freestanding_runtime.cpp src/desktop/loop/frame_scheduler.cpp
       src/uefi/uefi_main.cpp src/uefi/gop_picture.cpp)
+  # The frames image's applications (tests/frame_dumps/uefi/): the demo's
+  # frame after N frames, from QEMU's fw_cfg, written to the volume.
+  set(UEFI_FRAMES_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}
+      src/emulated_pc/plain/plain_machine.cpp src/platform/time_of_day.cpp
+      src/platform/frame_count.cpp src/platform/freestanding_runtime.cpp
+      tests/frame_dumps/uefi/uefi_frame_dump.cpp)
   set(UEFI_APPLICATIONS)
+  set(UEFI_FRAMES_APPLICATIONS)
   # Architecture, the file's name the firmware looks for, flags of its own.
   # x86-64's firmware interrupts use the stack below the stack pointer: no
   # red zone.
@@ -28,5 +35,13 @@ if(STARFIELD_BUILD_UEFI)
            -Wl,-subsystem:efi_application -Wl,-entry:efi_main -Wl,-Brepro
       SOURCES ${UEFI_SOURCES} src/uefi/${arch}/counter.cpp)
     list(APPEND UEFI_APPLICATIONS ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI)
+    if(STARFIELD_TESTS)
+      link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi-frames/${name}.EFI
+        LABEL UEFI-FRAMES-${arch} COMPILER ${CLANG_CXX} FLAGS UEFI_${arch}_FLAGS
+        LINK ${CLANG_CXX} --target=${arch}-unknown-windows -fuse-ld=lld -nostdlib
+             -Wl,-subsystem:efi_application -Wl,-entry:efi_main -Wl,-Brepro
+        SOURCES ${UEFI_FRAMES_SOURCES} tests/frame_dumps/uefi/${arch}_fw_cfg_access.cpp)
+      list(APPEND UEFI_FRAMES_APPLICATIONS ${CMAKE_CURRENT_BINARY_DIR}/uefi-frames/${name}.EFI)
+    endif()
   endforeach()
 endif()

@@ -222,4 +222,37 @@ struct GraphicsOutput {
 constexpr Guid GRAPHICS_OUTPUT_GUID{
     0x9042a9de, 0x23dc, 0x4a38, {0x96, 0xfb, 0x7a, 0xde, 0xd0, 0x80, 0x51, 0x6a}};
 
+// The application's own image: where it was loaded from.
+struct LoadedImage {
+    uint32_t revision;
+    Handle parent_handle;
+    SystemTable* system_table;
+    Handle device_handle;
+};
+
+constexpr Guid LOADED_IMAGE_GUID{
+    0x5b1b31a1, 0x9562, 0x11d2, {0x8e, 0x3f, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+
+constexpr uint64_t FILE_MODE_READ = 0x1;
+constexpr uint64_t FILE_MODE_WRITE = 0x2;
+constexpr uint64_t FILE_MODE_CREATE = 0x8000000000000000ull;
+
+struct File {
+    uint64_t revision;
+    Status (*open)(File*, File** new_handle, const char16_t* file_name, uint64_t open_mode,
+                   uint64_t attributes);
+    Status (*close)(File*);
+    void* delete_file;
+    Status (*read)(File*, uint64_t* buffer_size, void* buffer);
+    Status (*write)(File*, uint64_t* buffer_size, const void* buffer);
+};
+
+struct SimpleFileSystem {
+    uint64_t revision;
+    Status (*open_volume)(SimpleFileSystem*, File** root);
+};
+
+constexpr Guid SIMPLE_FILE_SYSTEM_GUID{
+    0x964e5b22, 0x6459, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+
 }  // namespace efi

@@ -94,10 +94,10 @@ def logo_colours():
 class Qemu:
     """One firmware boot of a copy of the image, driven through QMP."""
 
-    def __init__(self, directory, arch, drive, paused=False):
+    def __init__(self, directory, arch, drive, image_name="starfield.img", extra=()):
         self.directory = directory
-        image = os.path.join(directory, "starfield.img")
-        shutil.copyfile(os.path.join(BUILD, "starfield.img"), image)
+        self.image = image = os.path.join(directory, image_name)
+        shutil.copyfile(os.path.join(BUILD, image_name), image)
         code, variables = FIRMWARE[arch]
         own_variables = os.path.join(directory, "vars.fd")
         shutil.copyfile(variables, own_variables)
@@ -109,7 +109,7 @@ class Qemu:
                 "-drive", f"if=pflash,format=raw,file={own_variables}",
                 "-drive", f"file={image},format=raw,if=none,id=disk", *DRIVE[drive],
                 "-display", "none", "-serial", f"file:{self.serial}",
-                "-qmp", f"unix:{sock},server=on,wait=off"] + (["-S"] if paused else []),
+                "-qmp", f"unix:{sock},server=on,wait=off", *extra],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.socket = wait_for(lambda: self._connect(sock), DEADLINE_S, "QEMU's QMP socket")
         self.reader = self.socket.makefile("r")
@@ -147,6 +147,15 @@ class Qemu:
         self.command("screendump", filename=path)
         return read_ppm(path)
 
+    def wait_for_power_off(self):
+        wait_for(lambda: self.process.poll() is not None, BOOT_DEADLINE_S,
+                 "the machine powered off", interval_s=0.2)
+
+    def volume_file(self, name):
+        """The file `name` in the root of the image's volume, or None."""
+        read = subprocess.run(["mtype", "-i", self.image, f"::/{name}"], capture_output=True)
+        return read.stdout if read.returncode == 0 else None
+
     def serial_text(self):
         with open(self.serial, "rb") as f:
             return f.read().decode("latin-1")
@@ -160,12 +169,8 @@ class Qemu:
         self.process.stderr.close()
 
 
-class UefiBoot(unittest.TestCase):
-    logo = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.logo = logo_colours()
+class UefiTest(unittest.TestCase):
+    """What the tests of the images under UEFI share."""
 
     def setUp(self):
         if not os.path.exists(os.path.join(BUILD, "uefi", "BOOTX64.EFI")):
@@ -173,13 +178,23 @@ class UefiBoot(unittest.TestCase):
         self.directory = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
 
-    def boot(self, arch, drive, paused=False):
+    def boot(self, arch, drive, **options):
         firmware = FIRMWARE[arch][0]
         if not os.path.exists(firmware) or not shutil.which(MACHINE[arch][0]):
             self.skipTest(f"no {firmware} or {MACHINE[arch][0]}")
-        qemu = Qemu(self.directory, arch, drive, paused)
+        qemu = Qemu(self.directory, arch, drive, **options)
         self.addCleanup(qemu.close)
         return qemu
+
+
+class UefiBoot(UefiTest):
+    """starfield.img as a user boots it."""
+
+    logo = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.logo = logo_colours()
 
     def logo_misses(self, qemu):
         """The logo's pixels not shown in their colour at their place of the
@@ -235,6 +250,63 @@ class UefiBoot(unittest.TestCase):
         self.wait_for_the_logo(qemu)
         qemu.press("a")
         self.wait_for_serial(qemu, CREDIT_LINE)
+
+
+def fw_cfg_values(clock=None, frames=None):
+    values = []
+    if clock is not None:
+        values += ["-fw_cfg", f"name=opt/starfield/clock,string={clock}"]
+    if frames is not None:
+        values += ["-fw_cfg", f"name=opt/starfield/frames,string={frames}"]
+    return values
+
+
+class FramesUnderUefi(UefiTest):
+    """starfield-frames.img's UEFI applications: the frame after N frames
+    from the clock QEMU gives, written to the volume, held against
+    starfield-capture --raw's."""
+
+    def run_frames(self, arch, drive, clock=None, frames=None):
+        qemu = self.boot(arch, drive, image_name="starfield-frames.img",
+                         extra=fw_cfg_values(clock, frames))
+        qemu.wait_for_power_off()
+        return qemu
+
+    def test_frames_equal_the_capture_tools(self):
+        cases = [
+            # (arch, drive, clock, frames)
+            ("x86_64", "sata", "12:34:56.78", 1),
+            ("x86_64", "sata", "23:59:59.99", 700),
+            ("aarch64", "virtio", "00:00:00.01", 2),
+            ("aarch64", "virtio", "07:08:09.10", 400),
+        ]
+        for arch, drive, clock, frames in cases:
+            with self.subTest(arch=arch, clock=clock, frames=frames):
+                qemu = self.run_frames(arch, drive, clock, frames)
+                raw = qemu.volume_file("FRAME.RAW")
+                self.assertIsNotNone(raw, qemu.volume_file("FRAME.TXT"))
+                self.assertTrue(raw == capture_raw(BUILD, clock, frames), "the frames differ")
+
+    def test_without_the_files_one_frame_from_midnight(self):
+        qemu = self.run_frames("x86_64", "sata")
+        self.assertTrue(qemu.volume_file("FRAME.RAW") == capture_raw(BUILD, "00:00:00.00", 1))
+
+    def test_a_refused_value_is_one_line_naming_it(self):
+        cases = [
+            # (arch, drive, clock, frames, the line's start)
+            ("x86_64", "sata", "25:00:00.00", 1,
+             'starfield-frames.img: opt/starfield/clock is "25:00:00.00": not a time of day'),
+            ("aarch64", "virtio", "12:00:00.00", "0",
+             'starfield-frames.img: opt/starfield/frames is "0": not a count of frames'),
+        ]
+        for arch, drive, clock, frames, line in cases:
+            with self.subTest(arch=arch, clock=clock, frames=frames):
+                qemu = self.run_frames(arch, drive, clock, frames)
+                self.assertIsNone(qemu.volume_file("FRAME.RAW"))
+                text = qemu.volume_file("FRAME.TXT")
+                self.assertIsNotNone(text)
+                self.assertTrue(text.decode("ascii").startswith(line), text)
+                self.assertTrue(text.endswith(b"\r\n"), text)
 
 
 if __name__ == "__main__":
