@@ -202,6 +202,21 @@ def sources(src, top):
 
 
 class Layers(unittest.TestCase):
+    def assert_found_in_small_trees(self, find, cases):
+        """Each case's tree (path -> text), written out and read by `find`,
+        gives faults holding each expected fragment, in order."""
+        import tempfile
+        for files, expected in cases:
+            with self.subTest(files=files), tempfile.TemporaryDirectory() as src:
+                for path, text in files.items():
+                    os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(src, path), "w", encoding="utf-8") as f:
+                        f.write(text)
+                found = find(src, sorted(files))
+                self.assertEqual(len(found), len(expected), found)
+                for line, fragment in zip(found, expected):
+                    self.assertIn(fragment, line)
+
     def test_desktop_and_front_end_include_only_downwards(self):
         src = os.path.join(SOURCE, "src")
         files = sources(src, "desktop") + sources(src, "front_end")
@@ -213,7 +228,6 @@ class Layers(unittest.TestCase):
         self.assertEqual(area_faults(src, sources(src, "")), [])
 
     def test_area_faults_found_in_a_small_tree(self):
-        import tempfile
         cases = [
             # (files: path -> text, the faults' expected fragments)
             ({"platform/step.h": '#include "program.h"\n',
@@ -230,19 +244,9 @@ class Layers(unittest.TestCase):
               "demo/program.h": '#include "platform/platform.h"\n',
               "platform/pc/bios.cpp": '#include "program.h"\n'}, []),
         ]
-        for files, expected in cases:
-            with self.subTest(files=files), tempfile.TemporaryDirectory() as src:
-                for path, text in files.items():
-                    os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
-                    with open(os.path.join(src, path), "w", encoding="utf-8") as f:
-                        f.write(text)
-                found = area_faults(src, sorted(files))
-                self.assertEqual(len(found), len(expected), found)
-                for line, fragment in zip(found, expected):
-                    self.assertIn(fragment, line)
+        self.assert_found_in_small_trees(area_faults, cases)
 
     def test_faults_found_in_a_small_tree(self):
-        import tempfile
         cases = [
             # (files: path -> text, the faults' expected fragments)
             ({"desktop/tty/a.h": '#include "desktop/loop/b.h"\n',
@@ -267,16 +271,7 @@ class Layers(unittest.TestCase):
               "desktop/tty/a.h": "",
               "desktop/b.h": ""}, []),
         ]
-        for files, expected in cases:
-            with self.subTest(files=files), tempfile.TemporaryDirectory() as src:
-                for path, text in files.items():
-                    os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
-                    with open(os.path.join(src, path), "w", encoding="utf-8") as f:
-                        f.write(text)
-                found = faults(src, sorted(files))
-                self.assertEqual(len(found), len(expected), found)
-                for line, fragment in zip(found, expected):
-                    self.assertIn(fragment, line)
+        self.assert_found_in_small_trees(faults, cases)
 
 
 if __name__ == "__main__":
