@@ -100,10 +100,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/portable.cmake)
 target_compile_definitions(starfield_host PRIVATE _POSIX_C_SOURCE=200112L)
 
 # What the two programs share: the machine loop's portable half and the
-# settings, the sharp scaler, the text screen (its font made by the host's
-# build, which passes its folder), and the Win32 picture and pacing.
+# settings, the presenter, the closing text screen (its font made by the
+# host's build, which passes its folder) and the keys as the Linux window
+# has them, and the Win32 picture and pacing.
 add_library(starfield_windows_core STATIC
-  src/desktop/window/text_screen.cpp
+  src/desktop/window_common/text_screen.cpp
+  src/desktop/window_common/closing_text_screen.cpp
+  src/desktop/window_common/key_action.cpp
   src/desktop/windows/win32_picture.cpp
   src/desktop/windows/win32_keys.cpp
   src/desktop/windows/saver_arguments.cpp)

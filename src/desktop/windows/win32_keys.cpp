@@ -33,20 +33,34 @@ bool is_modifier(WPARAM key) {
 
 }  // namespace
 
-KeyPress read_key_press(WPARAM virtual_key, LPARAM flags, bool ctrl, bool alt) {
-    if ((flags & KEY_WAS_DOWN) != 0 || is_modifier(virtual_key)) return {};
-    // Ctrl+Pause is VK_CANCEL on Windows; some keyboard layers (Wine's X11
-    // one among them) may still give VK_PAUSE with Ctrl held.
-    if (virtual_key == VK_CANCEL || (virtual_key == VK_PAUSE && ctrl))
-        return {KeyPress::ctrl_break, 0};
-    if (alt && virtual_key == VK_RETURN) return {KeyPress::toggle_fullscreen, 0};
-    if (alt && (virtual_key == VK_F4 || virtual_key == VK_SPACE || virtual_key == VK_TAB ||
-                virtual_key == VK_ESCAPE))
-        return {KeyPress::system, 0};
-    const auto scan = static_cast<uint16_t>(((flags >> SCAN_CODE_SHIFT) & SCAN_CODE_MASK) | 0x01);
-    const UINT character = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_CHAR);
-    const auto low = static_cast<uint16_t>(character > 0 && character < 0x80 ? character : 0);
-    return {KeyPress::machine_key, static_cast<uint16_t>(scan << 8 | low)};
+KeyAction read_key_press(WPARAM virtual_key, LPARAM flags, bool ctrl, bool alt) {
+    KeyFacts key;
+    key.repeat = (flags & KEY_WAS_DOWN) != 0;
+    key.modifier = is_modifier(virtual_key);
+    switch (virtual_key) {
+        // Ctrl+Pause is VK_CANCEL on Windows; some keyboard layers (Wine's
+        // X11 one among them) may still give VK_PAUSE with Ctrl held.
+        case VK_CANCEL:
+        case VK_PAUSE:
+            key.role = KeyFacts::break_key;
+            break;
+        case VK_RETURN:
+            key.role = KeyFacts::enter;
+            break;
+        case VK_F4:
+        case VK_SPACE:
+        case VK_TAB:
+        case VK_ESCAPE:
+            key.role = KeyFacts::system;
+            break;
+        default:
+            break;
+    }
+    key.ctrl = ctrl || virtual_key == VK_CANCEL;
+    key.alt = alt;
+    key.scan = static_cast<uint8_t>((flags >> SCAN_CODE_SHIFT) & SCAN_CODE_MASK);
+    key.character = MapVirtualKeyW(static_cast<UINT>(virtual_key), MAPVK_VK_TO_CHAR);
+    return classify_key(key);
 }
 
 }  // namespace desktop
