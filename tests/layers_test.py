@@ -8,6 +8,12 @@ such an include shows in review. The loop is portable but for its posix_*
 files, which stand between it and the POSIX layer: a host without POSIX
 reuses the rest. Read from the sources' #include lines.
 
+The screens of pixels (the SDL window, the X picture, the Wayland buffers,
+the screensavers, the Win32 windows) reach their pixels only through the
+presenter (front_end/presenter.h): none scales, finds changes or merges
+rectangles for itself. The sharp scaler under front_end/scaling/ stays
+freestanding.
+
 Usage: layers_test.py [SOURCE_DIR] [unittest arguments]
 """
 import os
@@ -27,6 +33,7 @@ LAYERS = {
     "desktop/tty": 1,
     "desktop/loop": 2,
     "desktop/window": 3,
+    "desktop/window_common": 3,  # what the SDL and Win32 windows share, free of either
     "desktop/wayland": 3,
     "desktop/x11": 3,
     "desktop/terminal": 3,
@@ -42,6 +49,49 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 # files do without: a header named here, or any under a folder named here.
 SYSTEM_BOUND = ("unistd.h", "poll.h", "signal.h", "termios.h", "fcntl.h", "pthread.h",
                 "langinfo.h", "dlfcn.h", "sys/", "X11/", "SDL", "wayland-", "windows.h")
+
+
+# The folders of the screens that draw into pixels of their own.
+PIXEL_SCREENS = ("desktop/window", "desktop/window_common", "desktop/wayland", "desktop/x11",
+                 "desktop/saver", "desktop/windows")
+
+# The scaler's and the merge's own functions and types, which only the
+# presenter calls.
+SCALER_NAMES = re.compile(r"\b(merge_for_display|scan_changes|first_difference|SharpScaler|"
+                          r"ScalerMemory|MergeBox|PictureScaler)\b")
+
+# What the freestanding scaler includes of the C++ library.
+FREESTANDING_HEADERS = ("cstdint", "cstddef", "bit", "initializer_list")
+
+
+def code_of(text):
+    """`text` without its comments and strings, where names are meant."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+    return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
+
+
+def scaling_faults(path, text):
+    """What is wrong with how `path` (from src/), of text `text`, reaches
+    the scaler: one line each."""
+    found = []
+    here = os.path.dirname(path)
+    if here.startswith(PIXEL_SCREENS):
+        for name in INCLUDE.findall(text):
+            if name.startswith("front_end/scaling/"):
+                found.append(f"{path}: \"{name}\" is the scaler's own: a screen of pixels "
+                             "draws through front_end/presenter.h")
+        for name in sorted(set(SCALER_NAMES.findall(code_of(text)))):
+            found.append(f"{path}: calls the scaler or the merge ({name}) itself: a screen of "
+                         "pixels draws through front_end/presenter.h")
+    if here == "front_end/scaling":
+        for name in SYSTEM_INCLUDE.findall(text):
+            if name not in FREESTANDING_HEADERS:
+                found.append(f"{path}: <{name}> is not freestanding: the scaler allocates "
+                             "nothing and needs no C++ library")
+        for name in INCLUDE.findall(text):
+            if "/" in name and not name.startswith("front_end/scaling/"):
+                found.append(f"{path}: \"{name}\" is outside the freestanding scaler")
+    return found
 
 
 def portable(path):
@@ -73,6 +123,7 @@ def faults(src, files):
         here = folder_of(path)
         with open(os.path.join(src, path), encoding="utf-8") as f:
             text = f.read()
+        found.extend(scaling_faults(path, text))
         if portable(path):
             for name in SYSTEM_INCLUDE.findall(text):
                 if name.startswith(SYSTEM_BOUND):
@@ -169,6 +220,24 @@ class Layers(unittest.TestCase):
               "desktop/window/v.h": "",
               "desktop/tty/a.h": "",
               "desktop/b.h": ""}, []),
+            # A screen of pixels that merges or scales for itself.
+            ({"desktop/x11/p.cpp": '#include "front_end/presenter.h"\n'
+                                   "void put() { merge_for_display(rects, n, boxes); }\n",
+              "front_end/presenter.h": ""}, ["calls the scaler or the merge"]),
+            ({"desktop/window/s.cpp": '#include "front_end/scaling/sharp_scaler.h"\n'
+                                      "scaling::SharpScaler scaler;\n",
+              "front_end/scaling/sharp_scaler.h": ""},
+             ["is the scaler's own", "calls the scaler or the merge (SharpScaler)"]),
+            # Through the presenter, with the names in comments and strings.
+            ({"desktop/saver/s.cpp": '#include "front_end/presenter.h"\n'
+                                     "// not merge_for_display: presenter_.present()\n"
+                                     'const char* why = "scan_changes";\n',
+              "front_end/presenter.h": ""}, []),
+            # The scaler outside what a freestanding build has.
+            ({"front_end/scaling/m.cpp": "#include <vector>\n#include <cstdint>\n"
+                                         '#include "front_end/picture_layout.h"\n',
+              "front_end/picture_layout.h": ""},
+             ["<vector> is not freestanding", "outside the freestanding scaler"]),
         ]
         for files, expected in cases:
             with self.subTest(files=files), tempfile.TemporaryDirectory() as src:
