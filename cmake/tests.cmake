@@ -18,7 +18,10 @@ if(STARFIELD_TESTS)
     tests/frame_scheduler_tests.cpp
     tests/picture_layout_tests.cpp
     tests/picture_scaler_tests.cpp
+    tests/presenter_tests.cpp
     tests/text_screen_tests.cpp
+    tests/closing_text_screen_tests.cpp
+    tests/key_action_tests.cpp
     tests/dac_colour_tests.cpp
     tests/terminal_picture_tests.cpp
     tests/sixel_encoder_tests.cpp
