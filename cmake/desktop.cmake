@@ -1,4 +1,4 @@
-# starfield: the desktop program. SDL stays in src/desktop/window/, Xlib in
+# starfield: the desktop program. SDL stays in src/desktop/sdl/, Xlib in
 # src/desktop/x11/, libwayland-client in src/desktop/wayland/.
 
 # The window's text screen in the system's VGA console font
@@ -43,9 +43,9 @@ target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 if(NOT TARGET X11::Xext)
   message(FATAL_ERROR "starfield: libXext (libxext-dev) is needed for the screensaver's MIT-SHM")
 endif()
-add_executable(starfield src/desktop/main.cpp src/desktop/window/window_screen.cpp
-  src/desktop/window/window_keys.cpp src/desktop/window/window_pixels.cpp
-  src/desktop/window/window_events.cpp src/desktop/window/window_fullscreen.cpp
+add_executable(starfield src/desktop/main.cpp src/desktop/sdl/window_screen.cpp
+  src/desktop/sdl/window_keys.cpp src/desktop/sdl/window_pixels.cpp
+  src/desktop/sdl/window_events.cpp src/desktop/sdl/window_fullscreen.cpp
   src/desktop/x11/x11_server.cpp src/desktop/x11/x11_picture.cpp
   src/desktop/wayland/wayland_buffers.cpp)
 target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11

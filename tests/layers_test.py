@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The desktop program's folders are layers: the POSIX terminal (tty/) at the
-bottom, the machine loop (loop/) over it, the screens (window/, wayland/,
-x11/, terminal/, saver/, and windows/ for Win32) over that and main.cpp on
+bottom, the machine loop (loop/) over it, the screens (sdl/, wayland/,
+x11/, terminal/, saver/, and win32/, with window_common/ that the SDL and
+Win32 windows share) over that and main.cpp on
 top, with the shared front end and the platform below them all. A file includes only from its own
 layer or one below, and across folders only by its path from src/, so that
 such an include shows in review. The loop is portable but for its posix_*
@@ -32,13 +33,13 @@ LAYERS = {
     "front_end": 0,
     "desktop/tty": 1,
     "desktop/loop": 2,
-    "desktop/window": 3,
+    "desktop/sdl": 3,
     "desktop/window_common": 3,  # what the SDL and Win32 windows share, free of either
     "desktop/wayland": 3,
     "desktop/x11": 3,
     "desktop/terminal": 3,
     "desktop/saver": 3,
-    "desktop/windows": 3,  # Win32: its own main and screens, over the portable loop
+    "desktop/win32": 3,  # Win32: its own main and screens, over the portable loop
     "desktop": 4,  # main.cpp
 }
 
@@ -52,8 +53,8 @@ SYSTEM_BOUND = ("unistd.h", "poll.h", "signal.h", "termios.h", "fcntl.h", "pthre
 
 
 # The folders of the screens that draw into pixels of their own.
-PIXEL_SCREENS = ("desktop/window", "desktop/window_common", "desktop/wayland", "desktop/x11",
-                 "desktop/saver", "desktop/windows")
+PIXEL_SCREENS = ("desktop/sdl", "desktop/window_common", "desktop/wayland", "desktop/x11",
+                 "desktop/saver", "desktop/win32")
 
 # The scaler's and the merge's own functions and types, which only the
 # presenter calls.
@@ -207,24 +208,24 @@ class Layers(unittest.TestCase):
               "desktop/tty/a.h": ""}, ["runs up from front_end/"]),
             ({"desktop/loop/b.h": '#include "a.h"\n',
               "desktop/tty/a.h": ""}, ["write its path from src/"]),
-            ({"desktop/window/w.h": '#include "desktop/x11/x.h"\n',
-              "desktop/x11/x.h": '#include "desktop/window/w.h"\n'},
+            ({"desktop/sdl/w.h": '#include "desktop/x11/x.h"\n',
+              "desktop/x11/x.h": '#include "desktop/sdl/w.h"\n'},
              ["folders include each other"]),
             ({"desktop/loop/b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
               "desktop/tty/a.h": ""}, ["<poll.h> is bound", "POSIX layer"]),
             ({"desktop/loop/posix_b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
               "desktop/loop/c.cpp": '#include <chrono>\n#include <csignal>\n',
               "desktop/tty/a.h": ""}, []),
-            ({"desktop/main.cpp": '#include "desktop/window/w.h"\n#include "b.h"\n',
-              "desktop/window/w.h": '#include "desktop/tty/a.h"\n#include "v.h"\n',
-              "desktop/window/v.h": "",
+            ({"desktop/main.cpp": '#include "desktop/sdl/w.h"\n#include "b.h"\n',
+              "desktop/sdl/w.h": '#include "desktop/tty/a.h"\n#include "v.h"\n',
+              "desktop/sdl/v.h": "",
               "desktop/tty/a.h": "",
               "desktop/b.h": ""}, []),
             # A screen of pixels that merges or scales for itself.
             ({"desktop/x11/p.cpp": '#include "front_end/presenter.h"\n'
                                    "void put() { merge_for_display(rects, n, boxes); }\n",
               "front_end/presenter.h": ""}, ["calls the scaler or the merge"]),
-            ({"desktop/window/s.cpp": '#include "front_end/scaling/sharp_scaler.h"\n'
+            ({"desktop/sdl/s.cpp": '#include "front_end/scaling/sharp_scaler.h"\n'
                                       "scaling::SharpScaler scaler;\n",
               "front_end/scaling/sharp_scaler.h": ""},
              ["is the scaler's own", "calls the scaler or the merge (SharpScaler)"]),

@@ -13,7 +13,7 @@
 #include "desktop/saver/saver_target.h"
 #include "desktop/terminal/terminal_screen.h"
 #include "desktop/tty/signals.h"
-#include "desktop/window/window_screen.h"
+#include "desktop/sdl/window_screen.h"
 
 namespace {
 

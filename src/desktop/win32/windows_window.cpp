@@ -32,15 +32,15 @@ constexpr UINT FILL_MONITOR_MESSAGE = WM_APP + 1;
 // How often a fullscreen window is put back after something else sized it.
 constexpr int FILL_MONITOR_RETRIES = 3;
 
-class WindowsWindowScreen final : public Screen, private ClosingWindow {
+class Win32WindowScreen final : public Screen, private ClosingWindow {
   public:
-    explicit WindowsWindowScreen(const Settings& settings)
+    explicit Win32WindowScreen(const Settings& settings)
         : settings_(settings), presenter_(settings.square_pixels) {}
-    ~WindowsWindowScreen() override {
+    ~Win32WindowScreen() override {
         if (window_ != nullptr) DestroyWindow(window_);
     }
-    WindowsWindowScreen(const WindowsWindowScreen&) = delete;
-    WindowsWindowScreen& operator=(const WindowsWindowScreen&) = delete;
+    Win32WindowScreen(const Win32WindowScreen&) = delete;
+    Win32WindowScreen& operator=(const Win32WindowScreen&) = delete;
 
     // Makes and shows the window; false when Windows refuses.
     bool open();
@@ -93,7 +93,7 @@ class WindowsWindowScreen final : public Screen, private ClosingWindow {
     WINDOWPLACEMENT windowed_{};
 };
 
-bool WindowsWindowScreen::open() {
+bool Win32WindowScreen::open() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -134,8 +134,8 @@ bool WindowsWindowScreen::open() {
     return true;
 }
 
-LRESULT CALLBACK WindowsWindowScreen::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    auto* screen = window_owner<WindowsWindowScreen>(window, message, l);
+LRESULT CALLBACK Win32WindowScreen::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* screen = window_owner<Win32WindowScreen>(window, message, l);
     // Messages before WM_NCCREATE (WM_GETMINMAXINFO) have no screen yet.
     if (screen == nullptr) return DefWindowProcW(window, message, w, l);
     // Set from the first message, as CreateWindowExW has not returned yet.
@@ -144,7 +144,7 @@ LRESULT CALLBACK WindowsWindowScreen::procedure(HWND window, UINT message, WPARA
     return screen->handle(message, w, l);
 }
 
-LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
+LRESULT Win32WindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case WM_CLOSE:
             // The close button ends the run as a key would; the window stays
@@ -216,7 +216,7 @@ LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window_, message, w, l);
 }
 
-void WindowsWindowScreen::toggle_fullscreen() {
+void Win32WindowScreen::toggle_fullscreen() {
     if (!fullscreen_) {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
@@ -242,7 +242,7 @@ void WindowsWindowScreen::toggle_fullscreen() {
     redraw_ = true;
 }
 
-void WindowsWindowScreen::keep_filling_monitor() {
+void Win32WindowScreen::keep_filling_monitor() {
     RECT now{};
     if (!fullscreen_ || fill_monitor_retries_ == 0 || !GetWindowRect(window_, &now) ||
         EqualRect(&now, &monitor_))
@@ -251,7 +251,7 @@ void WindowsWindowScreen::keep_filling_monitor() {
     PostMessageW(window_, FILL_MONITOR_MESSAGE, 0, 0);
 }
 
-bool WindowsWindowScreen::take_input(pc::Machine& m) {
+bool Win32WindowScreen::take_input(pc::Machine& m) {
     pump_messages();
     for (const uint16_t keystroke : keystrokes_) m.press_key(keystroke);
     keystrokes_.clear();
@@ -265,12 +265,12 @@ bool WindowsWindowScreen::take_input(pc::Machine& m) {
     return redraw;
 }
 
-double WindowsWindowScreen::now_s() {
+double Win32WindowScreen::now_s() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-ClosingWindow::Events WindowsWindowScreen::wait_for_events(int timeout_ms) {
+ClosingWindow::Events Win32WindowScreen::wait_for_events(int timeout_ms) {
     timer_.wait(timeout_ms);
     pump_messages();
     Events events;
@@ -283,7 +283,7 @@ ClosingWindow::Events WindowsWindowScreen::wait_for_events(int timeout_ms) {
     return events;
 }
 
-void WindowsWindowScreen::program_ended(const pc::Machine& m) {
+void Win32WindowScreen::program_ended(const pc::Machine& m) {
     if (closed_) return;
     keystrokes_.clear();
     ctrl_break_ = clicked_ = false;
@@ -294,7 +294,7 @@ void WindowsWindowScreen::program_ended(const pc::Machine& m) {
 }  // namespace
 
 int run_in_windows_window(const Settings& settings) {
-    WindowsWindowScreen screen(settings);
+    Win32WindowScreen screen(settings);
     if (!screen.open()) {
         tell_user("cannot open a window (Windows error " + std::to_string(GetLastError()) + ")");
         return 1;

@@ -32,16 +32,16 @@ namespace desktop {
 
 namespace {
 
-class WindowScreen final : public Screen, private ClosingWindow {
+class SdlWindowScreen final : public Screen, private ClosingWindow {
   public:
-    explicit WindowScreen(const Settings& settings)
+    explicit SdlWindowScreen(const Settings& settings)
         : settings_(settings), presenter_(settings.square_pixels) {}
-    ~WindowScreen() override {
+    ~SdlWindowScreen() override {
         pixels_.close();
         if (window_) SDL_DestroyWindow(window_);
     }
-    WindowScreen(const WindowScreen&) = delete;
-    WindowScreen& operator=(const WindowScreen&) = delete;
+    SdlWindowScreen(const SdlWindowScreen&) = delete;
+    SdlWindowScreen& operator=(const SdlWindowScreen&) = delete;
 
     // Opens the window; on failure, the reason in `error`.
     bool open(std::string& error);
@@ -100,7 +100,7 @@ class WindowScreen final : public Screen, private ClosingWindow {
     bool minimised_ = false, obscured_ = false, not_drawn_ = false;
 };
 
-bool WindowScreen::open(std::string& error) {
+bool SdlWindowScreen::open(std::string& error) {
     // Unknown usable bounds leave the largest first size.
     SDL_Rect usable{0, 0, INT_MAX, INT_MAX};
     SDL_GetDisplayUsableBounds(0, &usable);
@@ -141,20 +141,20 @@ bool WindowScreen::open(std::string& error) {
     return true;
 }
 
-bool WindowScreen::compositor_lost() {
+bool SdlWindowScreen::compositor_lost() {
     WaylandBuffers* wayland = pixels_.wayland();
     if (wayland == nullptr || !wayland->connection_lost()) return false;
     lost_ = "the connection to the Wayland compositor was lost";
     return true;
 }
 
-void WindowScreen::present(const front_end::IndexedPicture& picture) {
+void SdlWindowScreen::present(const front_end::IndexedPicture& picture) {
     if (gone()) return;
     front_end::PixelTarget& target = pixels_.target();
     if (!presenter_.present(target, picture)) lost_ = target.failure();
 }
 
-void WindowScreen::show(const pc::Machine& m) {
+void SdlWindowScreen::show(const pc::Machine& m) {
     if (!seen()) {
         presenter_.redraw_all();
         return;
@@ -164,7 +164,7 @@ void WindowScreen::show(const pc::Machine& m) {
              {vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT}});
 }
 
-bool WindowScreen::note_visibility(const SDL_Event& event) {
+bool SdlWindowScreen::note_visibility(const SDL_Event& event) {
     const bool was_seen = seen();
     if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
@@ -188,7 +188,7 @@ bool WindowScreen::note_visibility(const SDL_Event& event) {
     return !was_seen && seen();
 }
 
-bool WindowScreen::take_input(pc::Machine& m) {
+bool SdlWindowScreen::take_input(pc::Machine& m) {
     bool redraw = false;
     SDL_Event event;
     events_->pump();
@@ -223,13 +223,13 @@ bool WindowScreen::take_input(pc::Machine& m) {
     return redraw;
 }
 
-void WindowScreen::wait(int timeout_ms, bool watch_terminal) {
+void SdlWindowScreen::wait(int timeout_ms, bool watch_terminal) {
     if (!seen()) timeout_ms = std::max(timeout_ms, UNSEEN_WAIT_MS);
     const X11Picture* x11 = pixels_.x11_picture();
     events_->wait(timeout_ms, watch_terminal, x11 != nullptr && x11->completion_due());
 }
 
-ClosingWindow::Events WindowScreen::wait_for_events(int timeout_ms) {
+ClosingWindow::Events SdlWindowScreen::wait_for_events(int timeout_ms) {
     // Not SDL's own wait: it may leave a wake-up message addressed to the
     // window, which SDL then sends while destroying it, and the X server's
     // error on the gone window ends the program with status 1.
@@ -248,7 +248,7 @@ ClosingWindow::Events WindowScreen::wait_for_events(int timeout_ms) {
     return events;
 }
 
-void WindowScreen::program_ended(const pc::Machine& m) {
+void SdlWindowScreen::program_ended(const pc::Machine& m) {
     if (closed_ || gone() || terminal::is_open()) return;
     // The presenter takes over the whole window: the graphics' drawing is
     // gone.
@@ -298,7 +298,7 @@ int run_in_window(const Settings& settings) {
     }
     int status = 1;
     {
-        WindowScreen screen(settings);
+        SdlWindowScreen screen(settings);
         std::string error;
         if (screen.open(error)) {
             signals::install();
