@@ -42,6 +42,7 @@ bool Presenter::present(PixelTarget& target, const IndexedPicture& picture) {
     if (scaler_.empty()) return true;
 
     drawn_.clear();
+    // A palette changed recolours pixels that did not change.
     const size_t palette_bytes = static_cast<size_t>(picture.colours) * sizeof(uint32_t);
     if (redraw_all_ || picture.colours != colours_ ||
         std::memcmp(picture.palette, shown_palette_.data(), palette_bytes) != 0) {
@@ -53,6 +54,8 @@ bool Presenter::present(PixelTarget& target, const IndexedPicture& picture) {
         colours_ = picture.colours;
         redraw_all_ = false;
     } else {
+        // Only around the source pixels that changed, so that the cost of a
+        // frame follows what moved rather than the display's size.
         scaling::scan_changes(picture.indices, shown_.data(), source_,
                               [this](int row, int first, int last) {
                                   const scaling::Rect r = scaler_.rect_for(row, first, last);
