@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "front_end/picture_scaler.h"
+#include "front_end/picture_layout.h"
+#include "front_end/presenter.h"
 #include "front_end/rgb.h"
+#include "front_end/scaling/merge.h"
 #include "machine.h"
 #include "steady_field.h"
 
@@ -17,25 +19,40 @@ namespace {
 
 using benchmark::Counter;
 
-// A scaler at the benchmark's size that has drawn the filled field whole.
-struct ShownField {
+// The presenter at the benchmark's size that has drawn the filled field
+// whole, into pixels of ours, as a display that takes the rectangles drawn.
+struct ShownField final : front_end::PixelTarget {
     explicit ShownField(const benchmark::State& state)
         : width(static_cast<int>(state.range(0))),
-          pixels(static_cast<size_t>(width) * static_cast<size_t>(state.range(1))) {
+          height(static_cast<int>(state.range(1))),
+          pixels(static_cast<size_t>(width) * static_cast<size_t>(height)) {
         start_steady_field();
         palette = pc::dac_palette_to_argb(pc::machine().dac);
-        scaler.resize(width, static_cast<int>(state.range(1)), false);
         draw();
     }
     // Draws what changed since the last draw.
     const std::vector<desktop::Rect>& draw() {
-        return scaler.draw(pc::machine().video_memory, palette.data(), pixels.data(), width);
+        drawn.clear();
+        presenter.present(
+            *this,
+            {pc::machine().video_memory, palette.data(), {vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT}});
+        return drawn;
     }
 
-    int width;
+    desktop::Size size() override { return {width, height}; }
+    bool canvas(desktop::Size, front_end::Canvas& canvas, bool&) override {
+        canvas = {pixels.data(), width};
+        return true;
+    }
+    void show(scaling::Rects rects, scaling::Rects) override {
+        drawn.assign(rects.begin(), rects.end());
+    }
+
+    int width, height;
     std::vector<uint32_t> pixels;
     std::array<uint32_t, 256> palette{};
-    front_end::PictureScaler scaler;
+    front_end::Presenter presenter{false};
+    std::vector<desktop::Rect> drawn;
 };
 
 int64_t area(const std::vector<desktop::Rect>& rects) {
@@ -64,9 +81,11 @@ void merge(benchmark::State& state) {
     draw_frame();
     const std::vector<desktop::Rect> drawn = field.draw();
     std::vector<desktop::Rect> merged;
+    std::vector<scaling::MergeBox> boxes(drawn.size());
     for (auto _ : state) {
         merged = drawn;
-        front_end::merge_for_display(merged);
+        merged.resize(static_cast<size_t>(scaling::merge_for_display(
+            merged.data(), static_cast<int>(merged.size()), boxes.data())));
     }
     state.counters["rects"] = static_cast<double>(merged.size());
     state.counters["pixels"] = static_cast<double>(area(merged));

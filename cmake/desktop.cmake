@@ -1,21 +1,23 @@
-# starfield: the desktop program. SDL stays in src/desktop/window/, Xlib in
-# src/desktop/x11/ (and the screensaver's), libwayland-client in src/desktop/wayland/.
+# starfield: the desktop program. SDL stays in src/desktop/sdl/, Xlib in
+# src/desktop/x11/, libwayland-client in src/desktop/wayland/.
 
 # The window's text screen in the system's VGA console font
 # (STARFIELD_CONSOLE_FONT), turned into a header at build time.
 add_executable(console_font tools/console_font.cpp)
 target_link_libraries(console_font PRIVATE ZLIB::ZLIB)
-target_include_directories(console_font PRIVATE src/desktop/window)
+target_include_directories(console_font PRIVATE src/desktop/window_common)
 set(GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED_DIR}
   COMMAND console_font ${STARFIELD_CONSOLE_FONT} ${GENERATED_DIR}/vga_font.h
-  DEPENDS console_font ${STARFIELD_CONSOLE_FONT} ${CMAKE_SOURCE_DIR}/src/desktop/window/font_shape.h
+  DEPENDS console_font ${STARFIELD_CONSOLE_FONT} ${CMAKE_SOURCE_DIR}/src/desktop/window_common/font_shape.h
   COMMENT "Font: the VGA font for the window's text screen"
   VERBATIM)
 add_library(starfield_desktop STATIC
   ${GENERATED_DIR}/vga_font.h
-  src/desktop/window/text_screen.cpp
+  src/desktop/window_common/text_screen.cpp
+  src/desktop/window_common/closing_text_screen.cpp
+  src/desktop/window_common/key_action.cpp
   src/desktop/wayland/buffer_copies.cpp
   src/desktop/tty/terminal.cpp
   src/desktop/tty/terminal_input.cpp
@@ -41,9 +43,10 @@ target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 if(NOT TARGET X11::Xext)
   message(FATAL_ERROR "starfield: libXext (libxext-dev) is needed for the screensaver's MIT-SHM")
 endif()
-add_executable(starfield src/desktop/main.cpp src/desktop/window/window_screen.cpp
-  src/desktop/window/window_keys.cpp src/desktop/x11/x11_server.cpp
-  src/desktop/x11/x11_picture.cpp
+add_executable(starfield src/desktop/main.cpp src/desktop/sdl/window_screen.cpp
+  src/desktop/sdl/window_keys.cpp src/desktop/sdl/window_pixels.cpp
+  src/desktop/sdl/window_events.cpp src/desktop/sdl/window_fullscreen.cpp
+  src/desktop/x11/x11_server.cpp src/desktop/x11/x11_picture.cpp
   src/desktop/wayland/wayland_buffers.cpp)
 target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11
   X11::Xext PkgConfig::WAYLAND_CLIENT)
@@ -57,7 +60,8 @@ install(TARGETS starfield RUNTIME DESTINATION games)
 # into the window the saver gives it, through MIT-SHM (libXext) where the
 # X server offers it.
 target_sources(starfield_desktop PRIVATE src/desktop/saver/saver_target.cpp)
-target_sources(starfield PRIVATE src/desktop/saver/saver_screen.cpp)
+target_sources(starfield PRIVATE src/desktop/saver/saver_screen.cpp
+  src/desktop/x11/saver_window.cpp)
 # Where Debian's XScreenSaver finds its hacks and their settings, as its own
 # hack packages install them; the hack is the program itself.
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/saver)

@@ -15,13 +15,21 @@ target_compile_options(starfield_host PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
-# The sharp scaler and where the picture goes in a window, for every front
-# end that draws into pixels of its own.
-add_library(starfield_picture STATIC src/front_end/picture_layout.cpp
-  src/front_end/picture_scaler.cpp)
+# The sharp scaler, freestanding as the demo is (a build without a C++
+# library reuses it), and over it the presenter, the one way to the pixels
+# of every front end that draws into pixels of its own; where the picture
+# goes in a window.
+set(SCALER_SOURCES
+  src/front_end/scaling/sharp_scaler.cpp
+  src/front_end/scaling/change_scan.cpp
+  src/front_end/scaling/merge.cpp)
+add_library(starfield_picture STATIC ${SCALER_SOURCES} src/front_end/picture_layout.cpp
+  src/front_end/presenter.cpp)
 target_include_directories(starfield_picture PUBLIC src src/front_end)
 target_link_libraries(starfield_picture PUBLIC starfield_host)
 target_compile_options(starfield_picture PRIVATE ${STARFIELD_WARNINGS})
+set_source_files_properties(${SCALER_SOURCES} PROPERTIES
+  COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
 # The machine loop's portable half, which a host without POSIX links as it
 # is: it reaches the system only through its Screen and Console.

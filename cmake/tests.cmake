@@ -20,6 +20,7 @@ if(STARFIELD_TESTS)
     tests/front_end/frame_tracker_tests.cpp
     tests/front_end/picture_layout_tests.cpp
     tests/front_end/picture_scaler_tests.cpp
+    tests/front_end/presenter_tests.cpp
     tests/capture/capture_tests.cpp
     tests/desktop/tty/terminal_input_tests.cpp
     tests/desktop/loop/command_line_tests.cpp
@@ -34,7 +35,9 @@ if(STARFIELD_TESTS)
     tests/desktop/terminal/sixel_encoder_tests.cpp
     tests/desktop/terminal/terminal_capabilities_tests.cpp
     tests/desktop/wayland/buffer_copies_tests.cpp
-    tests/desktop/window/text_screen_tests.cpp)
+    tests/desktop/window_common/text_screen_tests.cpp
+    tests/desktop/window_common/closing_text_screen_tests.cpp
+    tests/desktop/window_common/key_action_tests.cpp)
   # libsixel: the decoder, apart from our encoder, that reads the sixel back.
   target_link_libraries(starfield_tests PRIVATE
     starfield_capture_outputs starfield_desktop GIF::GIF PkgConfig::SIXEL GTest::gtest_main)

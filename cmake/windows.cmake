@@ -51,8 +51,8 @@ if(NOT STARFIELD_WINDOWS_ONLY)
 
   if(STARFIELD_TESTS)
     # The screensaver's arguments are plain C++: tested on every host.
-    target_sources(starfield_tests PRIVATE tests/desktop/windows/saver_arguments_tests.cpp
-      src/desktop/windows/saver_arguments.cpp)
+    target_sources(starfield_tests PRIVATE tests/desktop/win32/saver_arguments_tests.cpp
+      src/desktop/win32/saver_arguments.cpp)
     if(STARFIELD_BUILD_WINDOWS)
       # Both programs under Wine in Xvfb with openbox, in a prefix of the
       # run's own; skipped, with a message, where Wine or openbox is missing.
@@ -100,13 +100,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/portable.cmake)
 target_compile_definitions(starfield_host PRIVATE _POSIX_C_SOURCE=200112L)
 
 # What the two programs share: the machine loop's portable half and the
-# settings, the sharp scaler, the text screen (its font made by the host's
-# build, which passes its folder), and the Win32 picture and pacing.
+# settings, the presenter, the closing text screen (its font made by the
+# host's build, which passes its folder) and the keys as the Linux window
+# has them, and the Win32 picture and pacing.
 add_library(starfield_windows_core STATIC
-  src/desktop/window/text_screen.cpp
-  src/desktop/windows/win32_picture.cpp
-  src/desktop/windows/win32_keys.cpp
-  src/desktop/windows/saver_arguments.cpp)
+  src/desktop/window_common/text_screen.cpp
+  src/desktop/window_common/closing_text_screen.cpp
+  src/desktop/window_common/key_action.cpp
+  src/desktop/win32/win32_picture.cpp
+  src/desktop/win32/win32_keys.cpp
+  src/desktop/win32/saver_arguments.cpp)
 target_include_directories(starfield_windows_core PUBLIC src src/platform src/front_end
   PRIVATE ${STARFIELD_WINDOWS_FONT_DIR})
 target_link_libraries(starfield_windows_core PUBLIC starfield_loop starfield_picture winmm)
@@ -117,14 +120,14 @@ target_compile_definitions(starfield_windows_core PUBLIC UNICODE _UNICODE NOMINM
 
 # GUI programs (-mwindows): no console window opens with them. Put beside
 # the host's programs.
-add_executable(starfield_exe WIN32 src/desktop/windows/starfield_main.cpp
-  src/desktop/windows/windows_window.cpp)
+add_executable(starfield_exe WIN32 src/desktop/win32/starfield_main.cpp
+  src/desktop/win32/windows_window.cpp)
 set_target_properties(starfield_exe PROPERTIES OUTPUT_NAME starfield
   RUNTIME_OUTPUT_DIRECTORY ${STARFIELD_WINDOWS_OUTPUT_DIR})
 target_compile_definitions(starfield_exe PRIVATE STARFIELD_VERSION="${PROJECT_VERSION}")
 # The screensaver: Windows finds a saver by its .scr suffix.
-add_executable(starfield_scr WIN32 src/desktop/windows/saver_main.cpp
-  src/desktop/windows/windows_saver.cpp)
+add_executable(starfield_scr WIN32 src/desktop/win32/saver_main.cpp
+  src/desktop/win32/windows_saver.cpp)
 set_target_properties(starfield_scr PROPERTIES OUTPUT_NAME starfield SUFFIX .scr
   RUNTIME_OUTPUT_DIRECTORY ${STARFIELD_WINDOWS_OUTPUT_DIR})
 foreach(program starfield_exe starfield_scr)

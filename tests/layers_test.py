@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The desktop program's folders are layers: the POSIX terminal (tty/) at the
-bottom, the machine loop (loop/) over it, the screens (window/, wayland/,
-x11/, terminal/, saver/, and windows/ for Win32) over that and main.cpp on
+bottom, the machine loop (loop/) over it, the screens (sdl/, wayland/,
+x11/, terminal/, saver/, and win32/, with window_common/ that the SDL and
+Win32 windows share) over that and main.cpp on
 top, with the shared front end and the platform below them all. A file includes only from its own
 layer or one below, and across folders only by its path from src/, so that
 such an include shows in review. The loop is portable but for its posix_*
@@ -14,6 +15,12 @@ that run the demo over that (the emulated PC, and the real PCs' own services
 and start-up in platform/pc, dos and bare), then the front ends. An include
 that names a header found in several folders is the platform's choice per
 target (video_window.h, console_services.h) and is left out.
+
+The screens of pixels (the SDL window, the X picture, the Wayland buffers,
+the screensavers, the Win32 windows) reach their pixels only through the
+presenter (front_end/presenter.h): none scales, finds changes or merges
+rectangles for itself. The sharp scaler under front_end/scaling/ stays
+freestanding.
 
 Usage: layers_test.py [SOURCE_DIR] [unittest arguments]
 """
@@ -33,12 +40,13 @@ LAYERS = {
     "front_end": 0,
     "desktop/tty": 1,
     "desktop/loop": 2,
-    "desktop/window": 3,
+    "desktop/sdl": 3,
+    "desktop/window_common": 3,  # what the SDL and Win32 windows share, free of either
     "desktop/wayland": 3,
     "desktop/x11": 3,
     "desktop/terminal": 3,
     "desktop/saver": 3,
-    "desktop/windows": 3,  # Win32: its own main and screens, over the portable loop
+    "desktop/win32": 3,  # Win32: its own main and screens, over the portable loop
     "desktop": 4,  # main.cpp
 }
 
@@ -108,6 +116,49 @@ def area_faults(src, files):
     return found
 
 
+# The folders of the screens that draw into pixels of their own.
+PIXEL_SCREENS = ("desktop/sdl", "desktop/window_common", "desktop/wayland", "desktop/x11",
+                 "desktop/saver", "desktop/win32")
+
+# The scaler's and the merge's own functions and types, which only the
+# presenter calls.
+SCALER_NAMES = re.compile(r"\b(merge_for_display|scan_changes|first_difference|SharpScaler|"
+                          r"ScalerMemory|MergeBox|PictureScaler)\b")
+
+# What the freestanding scaler includes of the C++ library.
+FREESTANDING_HEADERS = ("cstdint", "cstddef", "bit", "initializer_list")
+
+
+def code_of(text):
+    """`text` without its comments and strings, where names are meant."""
+    text = re.sub(r"//[^\n]*|/\*.*?\*/", " ", text, flags=re.S)
+    return re.sub(r'"(?:\\.|[^"\\\n])*"', '""', text)
+
+
+def scaling_faults(path, text):
+    """What is wrong with how `path` (from src/), of text `text`, reaches
+    the scaler: one line each."""
+    found = []
+    here = os.path.dirname(path)
+    if here.startswith(PIXEL_SCREENS):
+        for name in INCLUDE.findall(text):
+            if name.startswith("front_end/scaling/"):
+                found.append(f"{path}: \"{name}\" is the scaler's own: a screen of pixels "
+                             "draws through front_end/presenter.h")
+        for name in sorted(set(SCALER_NAMES.findall(code_of(text)))):
+            found.append(f"{path}: calls the scaler or the merge ({name}) itself: a screen of "
+                         "pixels draws through front_end/presenter.h")
+    if here == "front_end/scaling":
+        for name in SYSTEM_INCLUDE.findall(text):
+            if name not in FREESTANDING_HEADERS:
+                found.append(f"{path}: <{name}> is not freestanding: the scaler allocates "
+                             "nothing and needs no C++ library")
+        for name in INCLUDE.findall(text):
+            if "/" in name and not name.startswith("front_end/scaling/"):
+                found.append(f"{path}: \"{name}\" is outside the freestanding scaler")
+    return found
+
+
 def portable(path):
     """Whether `path` (from src/) is in the loop's portable half."""
     return folder_of(path) == "desktop/loop" and not os.path.basename(path).startswith("posix_")
@@ -137,6 +188,7 @@ def faults(src, files):
         here = folder_of(path)
         with open(os.path.join(src, path), encoding="utf-8") as f:
             text = f.read()
+        found.extend(scaling_faults(path, text))
         if portable(path):
             for name in SYSTEM_INCLUDE.findall(text):
                 if name.startswith(SYSTEM_BOUND):
@@ -257,19 +309,37 @@ class Layers(unittest.TestCase):
               "desktop/tty/a.h": ""}, ["runs up from front_end/"]),
             ({"desktop/loop/b.h": '#include "a.h"\n',
               "desktop/tty/a.h": ""}, ["write its path from src/"]),
-            ({"desktop/window/w.h": '#include "desktop/x11/x.h"\n',
-              "desktop/x11/x.h": '#include "desktop/window/w.h"\n'},
+            ({"desktop/sdl/w.h": '#include "desktop/x11/x.h"\n',
+              "desktop/x11/x.h": '#include "desktop/sdl/w.h"\n'},
              ["folders include each other"]),
             ({"desktop/loop/b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
               "desktop/tty/a.h": ""}, ["<poll.h> is bound", "POSIX layer"]),
             ({"desktop/loop/posix_b.cpp": '#include "desktop/tty/a.h"\n#include <poll.h>\n',
               "desktop/loop/c.cpp": '#include <chrono>\n#include <csignal>\n',
               "desktop/tty/a.h": ""}, []),
-            ({"desktop/main.cpp": '#include "desktop/window/w.h"\n#include "b.h"\n',
-              "desktop/window/w.h": '#include "desktop/tty/a.h"\n#include "v.h"\n',
-              "desktop/window/v.h": "",
+            ({"desktop/main.cpp": '#include "desktop/sdl/w.h"\n#include "b.h"\n',
+              "desktop/sdl/w.h": '#include "desktop/tty/a.h"\n#include "v.h"\n',
+              "desktop/sdl/v.h": "",
               "desktop/tty/a.h": "",
               "desktop/b.h": ""}, []),
+            # A screen of pixels that merges or scales for itself.
+            ({"desktop/x11/p.cpp": '#include "front_end/presenter.h"\n'
+                                   "void put() { merge_for_display(rects, n, boxes); }\n",
+              "front_end/presenter.h": ""}, ["calls the scaler or the merge"]),
+            ({"desktop/sdl/s.cpp": '#include "front_end/scaling/sharp_scaler.h"\n'
+                                      "scaling::SharpScaler scaler;\n",
+              "front_end/scaling/sharp_scaler.h": ""},
+             ["is the scaler's own", "calls the scaler or the merge (SharpScaler)"]),
+            # Through the presenter, with the names in comments and strings.
+            ({"desktop/saver/s.cpp": '#include "front_end/presenter.h"\n'
+                                     "// not merge_for_display: presenter_.present()\n"
+                                     'const char* why = "scan_changes";\n',
+              "front_end/presenter.h": ""}, []),
+            # The scaler outside what a freestanding build has.
+            ({"front_end/scaling/m.cpp": "#include <vector>\n#include <cstdint>\n"
+                                         '#include "front_end/picture_layout.h"\n',
+              "front_end/picture_layout.h": ""},
+             ["<vector> is not freestanding", "outside the freestanding scaler"]),
         ]
         self.assert_found_in_small_trees(faults, cases)
 

@@ -11,9 +11,9 @@
 #include "desktop/loop/settings.h"
 #include "desktop/saver/saver_screen.h"
 #include "desktop/saver/saver_target.h"
+#include "desktop/sdl/window_screen.h"
 #include "desktop/terminal/terminal_screen.h"
 #include "desktop/tty/signals.h"
-#include "desktop/window/window_screen.h"
 
 namespace {
 

@@ -4,13 +4,7 @@ namespace desktop {
 
 namespace {
 
-constexpr int MAX_PRESCALE = 16;
 constexpr int LARGEST_FIRST_ZOOM = 3;  // 960 x 720 at 4:3
-
-int factor_to_reach(int target, int source) {
-    const int f = (target + source - 1) / source;
-    return f < 1 ? 1 : (f > MAX_PRESCALE ? MAX_PRESCALE : f);
-}
 
 }  // namespace
 
@@ -40,11 +34,6 @@ Rect fit_picture(int width, int height, bool square_pixels) {
     r.x = (width - r.width) / 2;
     r.y = (height - r.height) / 2;
     return r;
-}
-
-Prescale prescale_for(const Rect& target, Size source) {
-    return {factor_to_reach(target.width, source.width),
-            factor_to_reach(target.height, source.height)};
 }
 
 }  // namespace desktop

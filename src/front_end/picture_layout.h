@@ -1,19 +1,14 @@
 // Where the PC's picture goes in a window of any size.
 #pragma once
 
+#include "front_end/scaling/geometry.h"
 #include "vga.h"
 
 namespace desktop {
 
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Rect&) const = default;
-};
-
-struct Size {
-    int width = 0, height = 0;
-    bool operator==(const Size&) const = default;
-};
+// The scaler's own, which every screen of pixels hands it.
+using Rect = scaling::Rect;
+using Size = scaling::Size;
 
 // The largest rectangle of the picture's shape (4:3, or 8:5 with square
 // pixels) centred in an output of width x height pixels, black bars on
@@ -28,14 +23,8 @@ Rect fit_picture(int width, int height, bool square_pixels);
 // panels); the factor 1 when none does.
 Size first_window_size(bool square_pixels, Size usable, Size frame = {});
 
-// Whole-pixel enlargement of a `source` picture before the final smooth
-// scaling to `target`: the smallest factors that reach the target's size
-// on each axis, so that each source pixel becomes an even block and the
-// smoothing only ever shrinks, blurring no more than one output pixel.
-struct Prescale {
-    int x = 1, y = 1;
-    bool operator==(const Prescale&) const = default;
-};
-Prescale prescale_for(const Rect& target, Size source);
+// The sharp scaler's whole-pixel enlargement (front_end/scaling/geometry.h).
+using scaling::Prescale;
+using scaling::prescale_for;
 
 }  // namespace desktop

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "front_end/frame_tracker.h"
-#include "front_end/picture_scaler.h"
+#include "front_end/presenter.h"
 #include "front_end/rgb.h"
+#include "front_end/scaling/merge.h"
 #include "helpers/machine_fixture.h"
 #include "picture_layout.h"
 
@@ -33,12 +35,58 @@ std::vector<uint8_t> checkerboard(desktop::Size size = {320, 200}, uint8_t dark 
 
 constexpr desktop::Size GRAPHICS{320, 200};
 
+// The presenter as a screen drives it, over pixels of the test's own: each
+// draw() presents a picture into them and gives the rectangles drawn, none
+// when nothing changed.
+class Scaler final : private front_end::PixelTarget {
+  public:
+    explicit Scaler(desktop::Size source = GRAPHICS, int colours = 256)
+        : source_(source), colours_(colours) {}
+
+    // A new output of width x height pixels; the next draw is a full one.
+    void resize(int width, int height, bool square_pixels) {
+        size_ = {width, height};
+        presenter_ = std::make_unique<front_end::Presenter>(square_pixels);
+    }
+
+    const std::vector<Rect>& draw(const uint8_t* picture, const uint32_t* palette, uint32_t* pixels,
+                                  int pitch) {
+        canvas_ = {pixels, pitch};
+        drawn_.clear();
+        presenter_->present(*this, {picture, palette, source_, colours_});
+        return drawn_;
+    }
+
+  private:
+    desktop::Size size() override { return size_; }
+    bool canvas(desktop::Size, front_end::Canvas& canvas, bool&) override {
+        canvas = canvas_;
+        return true;
+    }
+    void show(scaling::Rects drawn, scaling::Rects) override {
+        drawn_.assign(drawn.begin(), drawn.end());
+    }
+
+    desktop::Size source_, size_;
+    int colours_;
+    std::unique_ptr<front_end::Presenter> presenter_;
+    front_end::Canvas canvas_;
+    std::vector<Rect> drawn_;
+};
+
+// The merge over a vector, in place.
+void merge_for_display(std::vector<Rect>& rects, int waste_pixels, int max_rects) {
+    std::vector<scaling::MergeBox> boxes(rects.size());
+    rects.resize(static_cast<size_t>(scaling::merge_for_display(
+        rects.data(), static_cast<int>(rects.size()), boxes.data(), waste_pixels, max_rects)));
+}
+
 }  // namespace
 
 TEST(PictureScaler, WholeMultiplesAreNearestNeighbour) {
     const auto window = checkerboard();
     const auto palette = grey_palette();
-    front_end::PictureScaler scaler;
+    Scaler scaler;
     scaler.resize(640, 480, false);  // 4:3 at 640 x 480: 2 x 2.4
     std::vector<uint32_t> out(640 * 480);
     scaler.draw(window.data(), palette.data(), out.data(), 640);
@@ -77,7 +125,7 @@ TEST(PictureScaler, TextScreenSizedPictures) {
     std::vector<uint32_t> palette(16, 0xFF000000u);
     palette[WHITE] = 0xFFFFFFFFu;
     const auto board = checkerboard(text, 0, WHITE);
-    front_end::PictureScaler scaler(text, 16);
+    Scaler scaler(text, 16);
     scaler.resize(1280, 800, true);
     std::vector<uint32_t> out(1280 * 800);
     scaler.draw(board.data(), palette.data(), out.data(), 1280);
@@ -103,7 +151,7 @@ TEST(PictureScaler, TextScreenSizedPictures) {
         // Black, then one white line at a time: what is drawn for each
         // line is where it shows.
         std::vector<uint8_t> picture(static_cast<size_t>(c.source.width * c.source.height));
-        front_end::PictureScaler shrinking(c.source, 16);
+        Scaler shrinking(c.source, 16);
         shrinking.resize(c.width, c.height, c.square);
         std::vector<uint32_t> shown(static_cast<size_t>(c.width * c.height));
         shrinking.draw(picture.data(), palette.data(), shown.data(), c.width);
@@ -136,7 +184,7 @@ TEST(PictureScaler, TextScreenSizedPictures) {
 TEST(PictureScaler, LetterboxBarsAreBlack) {
     const auto window = std::vector<uint8_t>(320 * 200, 255);
     const auto palette = grey_palette();
-    front_end::PictureScaler scaler;
+    Scaler scaler;
     scaler.resize(1200, 600, false);
     std::vector<uint32_t> out(1200 * 600, 0x12345678);
     const auto& drawn = scaler.draw(window.data(), palette.data(), out.data(), 1200);
@@ -182,7 +230,7 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
         palette.resize(static_cast<size_t>(c.colours));
         const auto colour = [&c](uint32_t v) { return static_cast<uint8_t>(v % c.colours); };
         std::vector<uint8_t> window = checkerboard(c.source, colour(10), colour(200));
-        front_end::PictureScaler incremental(c.source, c.colours);
+        Scaler incremental(c.source, c.colours);
         incremental.resize(c.width, c.height, c.square);
         std::vector<uint32_t> kept(static_cast<size_t>(c.width * c.height));
         incremental.draw(window.data(), palette.data(), kept.data(), c.width);
@@ -202,7 +250,7 @@ TEST(PictureScaler, ChangesDrawnAloneMatchAFullDrawing) {
             const bool all = drawn.size() == 1 && drawn[0] == (Rect{0, 0, c.width, c.height});
             EXPECT_EQ(all, frame == 10) << "frame " << frame;
 
-            front_end::PictureScaler fresh(c.source, c.colours);
+            Scaler fresh(c.source, c.colours);
             fresh.resize(c.width, c.height, c.square);
             std::vector<uint32_t> full(kept.size());
             fresh.draw(window.data(), palette.data(), full.data(), c.width);
@@ -255,7 +303,7 @@ TEST_F(DemoFramesDrawnAlone, MatchAFullDrawingAtEverySize) {
         SCOPED_TRACE(::testing::Message() << c.first << ", then " << c.then);
         m.reset();
         m.fixed_clock = TEST_CLOCK;
-        front_end::PictureScaler scaler;
+        Scaler scaler;
         OutputSize size = c.first;
         std::vector<uint32_t> kept;
         const auto resize = [&](const OutputSize& s) {
@@ -288,7 +336,7 @@ TEST_F(DemoFramesDrawnAlone, MatchAFullDrawingAtEverySize) {
             // fault that leaves a stale pixel shows in the frames after it.
             const bool around_event = frame + 2 >= PALETTE_FRAME && frame <= PALETTE_FRAME + 2;
             if (frame % 10 == 0 || around_event || frame == RESIZE_FRAME + 1) {
-                front_end::PictureScaler fresh;
+                Scaler fresh;
                 fresh.resize(size.width, size.height, size.square);
                 std::vector<uint32_t> full(kept.size());
                 fresh.draw(machine.video_memory, palette.data(), full.data(), size.width);
@@ -340,7 +388,7 @@ TEST(MergeForDisplay, CoversEveryRectangleDrawnInFewerRequests) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Rect> merged = c.drawn;
-        front_end::merge_for_display(merged, c.waste_pixels, c.max_rects);
+        merge_for_display(merged, c.waste_pixels, c.max_rects);
         if (c.expected >= 0) {
             EXPECT_EQ(merged.size(), static_cast<size_t>(c.expected));
         }

@@ -5,6 +5,13 @@
 
 namespace desktop {
 
+// While a screen is unseen, the shortest sleep between wake-ups: the frames
+// due meanwhile then run one after the other when it wakes, as the
+// scheduler catches up on a lag of up to 0.1 s, so that the demo's time runs
+// on as on the PC at a few wake-ups a second rather than one a frame. The
+// screen's events and signals still end the sleep at once.
+constexpr int UNSEEN_WAIT_MS = 60;
+
 class FrameScheduler {
   public:
     // frames_per_second 0 runs as fast as the host goes; display_hz 0 when

@@ -57,8 +57,8 @@ int run_machine(Screen& screen, Console& console, const Settings& settings) {
 
     FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool watch_terminal = true;
-    const auto decide_next = [&machine, &console, &watch_terminal] {
-        if (console.stop_status()) return Next::stop;
+    const auto decide_next = [&machine, &screen, &console, &watch_terminal] {
+        if (console.stop_status() || screen.gone()) return Next::stop;
         if (console.take_interrupt()) machine.press_ctrl_break();
         // A byte typed in the terminal is one keystroke. It stays unread
         // until the end, when the shell gets it, as DOS leaves the key for
@@ -76,7 +76,8 @@ int run_machine(Screen& screen, Console& console, const Settings& settings) {
     machine.on_text_output = nullptr;
     machine.on_keyboard_flush = nullptr;
 
-    if (status) screen.program_ended(machine);
+    if (status && !screen.gone()) screen.program_ended(machine);
+    if (screen.gone()) return 1;
     if (settings.report_frame_rate) {
         const double seconds = now_s() - start_s;
         std::fprintf(stderr, "starfield: %u frames in %.1f s, %.1f frames/s\n",

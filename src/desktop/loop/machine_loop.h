@@ -36,8 +36,9 @@ class Screen {
     // After the program has ended by itself (not by a signal), the terminal
     // given back: where a screen shows the text screen on its own.
     virtual void program_ended(const pc::Machine&) {}
-    // True once the screen is no more (a screensaver's window destroyed):
-    // the run ends at the end of the frame.
+    // True once the screen is no more (a screensaver's window destroyed, a
+    // window's compositor gone): the run ends at the end of the frame, and
+    // whoever runs it tells why, once, as the process ends with status 1.
     virtual bool gone() const { return false; }
 };
 
@@ -70,9 +71,10 @@ class Console {
 // Runs the demo once on the one machine with `screen` as its screen, at
 // settings.frames_per_second, showing frames no faster than the display
 // refreshes. A byte typed in the console is a keystroke (left for the next
-// program), an interrupt a Ctrl-Break; a stop request ends the run at the
-// end of the frame. At the end the console is given back. Returns the
-// process's exit status: the program's, or the console's stop_status().
+// program), an interrupt a Ctrl-Break; a stop request or the screen gone
+// ends the run at the end of the frame. At the end the console is given
+// back. Returns the process's exit status: the program's, the console's
+// stop_status(), or 1 when the screen is gone().
 int run_machine(Screen& screen, Console& console, const Settings& settings);
 
 // How long a screensaver's run lasts before a fresh one starts: five minutes

@@ -14,7 +14,7 @@ constexpr size_t MAX_RECTS = 4096;
 
 }  // namespace
 
-void BufferCopies::Lag::add(const std::vector<Rect>& more) {
+void BufferCopies::Lag::add(scaling::Rects more) {
     if (all) return;
     if (rects.size() + more.size() > MAX_RECTS) {
         all = true;
@@ -37,7 +37,7 @@ size_t BufferCopies::add_buffer(uint32_t* pixels) {
     return buffers_.size() - 1;
 }
 
-void BufferCopies::picture_changed(const std::vector<Rect>& rects) {
+void BufferCopies::picture_changed(scaling::Rects rects) {
     for (Buffer& b : buffers_) b.lag.add(rects);
     Lag damage{damage_, damage_all_};
     damage.add(rects);

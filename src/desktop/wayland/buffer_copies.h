@@ -23,7 +23,10 @@ class BufferCopies {
 
     // The picture changed in `rects`: every buffer misses them, and they are
     // damage for the next commit.
-    void picture_changed(const std::vector<Rect>& rects);
+    void picture_changed(scaling::Rects rects);
+    void picture_changed(const std::vector<Rect>& rects) {
+        picture_changed(scaling::Rects{rects.data(), static_cast<int>(rects.size())});
+    }
 
     // Copies into buffer `index` what it misses of `picture` (`pitch`
     // pixels a row).
@@ -39,7 +42,7 @@ class BufferCopies {
     struct Lag {
         std::vector<Rect> rects;
         bool all = true;
-        void add(const std::vector<Rect>& more);
+        void add(scaling::Rects more);
     };
     struct Buffer {
         uint32_t* pixels;

@@ -189,8 +189,31 @@ bool WaylandBuffers::free_buffer(int width, int height, size_t& index, std::stri
     return true;
 }
 
+bool WaylandBuffers::canvas(Size size, front_end::Canvas& canvas, bool& kept) {
+    if (!failure_.empty()) return false;
+    if (size != picture_size_) {
+        picture_size_ = size;
+        picture_.assign(static_cast<size_t>(size.width) * static_cast<size_t>(size.height), 0);
+        kept = false;
+    }
+    canvas = {picture_.data(), size.width};
+    return true;
+}
+
+void WaylandBuffers::show(scaling::Rects, scaling::Rects merged) {
+    std::string error;
+    if (!show(picture_.data(), picture_size_.width, picture_size_.height, picture_size_.width,
+              merged, error))
+        failure_ = connection_lost() ? "the connection to the Wayland compositor was lost"
+                                     : "the window cannot be shown: " + error;
+}
+
+const char* WaylandBuffers::failure() const {
+    return failure_.empty() ? nullptr : failure_.c_str();
+}
+
 bool WaylandBuffers::show(const uint32_t* pixels, int width, int height, int pitch,
-                          const std::vector<Rect>& changed, std::string& error) {
+                          scaling::Rects changed, std::string& error) {
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;

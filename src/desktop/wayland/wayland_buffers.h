@@ -1,5 +1,6 @@
 // The window's pixels on a Wayland compositor, where SDL 2 has no window
-// framebuffer of its own: shared-memory buffers that we attach to the
+// framebuffer of its own: a presenter's target (front_end/presenter.h)
+// whose pixels are copied into shared-memory buffers that we attach to the
 // surface of SDL's window, damaged only where the picture changed.
 #pragma once
 
@@ -10,6 +11,7 @@
 
 #include "buffer_copies.h"
 #include "front_end/picture_layout.h"
+#include "front_end/presenter.h"
 
 struct wl_display;
 struct wl_surface;
@@ -17,10 +19,10 @@ struct wl_callback;
 
 namespace desktop {
 
-class WaylandBuffers {
+class WaylandBuffers final : public front_end::PixelTarget {
   public:
     WaylandBuffers();
-    ~WaylandBuffers();
+    ~WaylandBuffers() override;
     WaylandBuffers(const WaylandBuffers&) = delete;
     WaylandBuffers& operator=(const WaylandBuffers&) = delete;
 
@@ -43,15 +45,25 @@ class WaylandBuffers {
     // is taken first; the caller has SDL read the connection.
     bool compositor_draws();
 
-    // Shows `pixels` (width x height, `pitch` pixels a row, 0xXXRRGGBB), of
-    // which only the rectangles `changed` differ from what was last shown;
-    // all of it when the size is new. False, with the reason in `error`,
-    // when no buffer could be made (out of memory or file descriptors) or
-    // the connection failed (see connection_lost()).
-    bool show(const uint32_t* pixels, int width, int height, int pitch,
-              const std::vector<Rect>& changed, std::string& error);
+    // The size the window is now, in pixels: the next canvas() is that size.
+    void set_size(Size size) { size_ = size; }
+
+    // The presenter's target: pixels of ours at the window's size, copied
+    // to a buffer where they changed and committed. The compositor takes a
+    // damage request per rectangle. It fails when no buffer could be made
+    // (out of memory or file descriptors) or the connection failed.
+    Size size() override { return size_; }
+    bool canvas(Size size, front_end::Canvas& canvas, bool& kept) override;
+    bool takes_merged() const override { return true; }
+    void show(scaling::Rects drawn, scaling::Rects merged) override;
+    const char* failure() const override;
 
   private:
+    // Shows `pixels` (width x height, `pitch` pixels a row, 0xXXRRGGBB), of
+    // which only the rectangles `changed` differ from what was last shown;
+    // all of it when the size is new. False, with the reason in `error`.
+    bool show(const uint32_t* pixels, int width, int height, int pitch, scaling::Rects changed,
+              std::string& error);
     struct Buffer;
     struct Globals;
     // A buffer the compositor does not hold, made if need be; its index.
@@ -69,6 +81,10 @@ class WaylandBuffers {
     std::vector<std::unique_ptr<Buffer>> buffers_;
     BufferCopies copies_;
     int width_ = 0, height_ = 0;
+    // The picture at the window's size, which the buffers copy.
+    Size size_, picture_size_;
+    std::vector<uint32_t> picture_;
+    std::string failure_;
 };
 
 }  // namespace desktop

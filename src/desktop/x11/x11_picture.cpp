@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "front_end/picture_scaler.h"
-
 namespace desktop {
 
 namespace {
@@ -50,6 +48,14 @@ bool X11Picture::takes_scaler_pixels(const XWindowAttributes& attributes, bool s
         v->c_class == TrueColor || (straight_colormap && v->c_class == DirectColor);
     return colours_as_given && v->red_mask == RED_MASK && v->green_mask == GREEN_MASK &&
            v->blue_mask == BLUE_MASK;
+}
+
+std::unique_ptr<X11Picture> X11Picture::for_sdl_window(::Display* display, ::Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) ||
+        !takes_scaler_pixels(attributes, true))
+        return nullptr;
+    return std::make_unique<X11Picture>(display, window, attributes);
 }
 
 void X11Picture::drop_image() {
@@ -113,6 +119,8 @@ bool X11Picture::attach_shared_image(int width, int height) {
 bool X11Picture::resize(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
+    image_size_ = {width, height};
+    fresh_ = true;
     drop_image();
     own_pixels_.clear();
     if (!attach_shared_image(width, height)) {
@@ -131,18 +139,25 @@ bool X11Picture::completion_due() const {
     return shared_ && XLastKnownRequestProcessed(display_) < put_serial_;
 }
 
-void X11Picture::ready_to_draw() {
-    if (completion_due()) XSync(display_, False);
+const char* X11Picture::failure() const {
+    return image_ == nullptr ? "the X server keeps no 32-bit pixels for the window" : nullptr;
 }
 
-void X11Picture::put(const std::vector<Rect>& drawn) {
-    if (drawn.empty()) return;
+bool X11Picture::canvas(Size size, front_end::Canvas& canvas, bool& kept) {
+    // A size that failed is not tried again every frame.
+    const Size wanted{std::max(size.width, 1), std::max(size.height, 1)};
+    if (wanted != image_size_ && !resize(wanted.width, wanted.height)) return false;
+    if (image_ == nullptr) return false;
+    if (completion_due()) XSync(display_, False);
+    kept = !fresh_;
+    fresh_ = false;
+    canvas = {reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line / 4};
+    return true;
+}
+
+void X11Picture::show(scaling::Rects drawn, scaling::Rects merged) {
     if (!shared_) {
-        // Every pixel put goes through the connection: a request per
-        // rectangle, a few larger ones rather than a frame's hundreds.
-        merged_ = drawn;
-        front_end::merge_for_display(merged_);
-        for (const Rect& r : merged_)
+        for (const Rect& r : merged)
             XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y,
                       static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
         XFlush(display_);
@@ -153,7 +168,7 @@ void X11Picture::put(const std::vector<Rect>& drawn) {
     // copies only their pixels. Rectangles that overlap copy the same
     // pixels twice, which a copy through any clip leaves as they are.
     clip_.clear();
-    Rect box = drawn.front();
+    Rect box = drawn[0];
     for (const Rect& r : drawn) {
         clip_.push_back({static_cast<short>(r.x), static_cast<short>(r.y),
                          static_cast<unsigned short>(r.width),
@@ -168,7 +183,7 @@ void X11Picture::put(const std::vector<Rect>& drawn) {
     XSetClipRectangles(display_, gc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()), Unsorted);
     // Waiting here for the server to have read the pixels would be a second
     // wake-up a frame: the completion event it sends comes with the next
-    // frame's events instead (ready_to_draw()).
+    // frame's events instead (canvas()).
     put_serial_ = NextRequest(display_);
     XShmPutImage(display_, window_, gc_, image_, box.x, box.y, box.x, box.y,
                  static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), True);

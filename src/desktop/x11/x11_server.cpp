@@ -86,4 +86,6 @@ void report_a_destroyed_window_in_one_line(unsigned long window) {
     if (earlier != report_destroyed_window) earlier_handler = earlier;
 }
 
+int connection_fd(::Display* display) { return ConnectionNumber(display); }
+
 }  // namespace desktop

@@ -39,4 +39,7 @@ bool visibility_told(const XEvent& event, unsigned long window, bool& obscured);
 // a wait on the connection would not see.
 bool events_queued(::Display* display);
 
+// The connection's file descriptor, to wait on with poll().
+int connection_fd(::Display* display);
+
 }  // namespace desktop

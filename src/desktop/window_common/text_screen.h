@@ -1,8 +1,8 @@
-// The PC's text screen as the window shows it when there is no terminal to
-// be it (started from a desktop menu): 80 x 25 cells of the 8 x 16 VGA font
-// from the system's console fonts, in the text modes' colours. It is drawn
-// as palette indices, so that the window enlarges it through the same
-// PictureScaler (front_end/picture_scaler.h) as the graphics.
+// The PC's text screen as a window shows it when there is no terminal to
+// be it (started from a desktop menu, or on Windows): 80 x 25 cells of the
+// 8 x 16 VGA font from the system's console fonts, in the text modes'
+// colours. It is drawn as palette indices, so that the window enlarges it
+// through the same presenter (front_end/presenter.h) as the graphics.
 #pragma once
 
 #include <array>

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
-#include "desktop/window/text_screen.h"
+#include "desktop/window_common/closing_text_screen.h"
+#include "desktop/window_common/text_screen.h"
 #include "front_end/picture_layout.h"
-#include "front_end/picture_scaler.h"
+#include "front_end/presenter.h"
 #include "front_end/rgb.h"
 #include "win32_keys.h"
 #include "win32_picture.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"starfield";
 constexpr int MIN_CLIENT_WIDTH = 160, MIN_CLIENT_HEIGHT = 100;
-// Started with no terminal, as always on Windows, the window shows the text
-// screen this long.
-constexpr double TEXT_SCREEN_SECONDS = 5.0;
-// The VGA's cursor turns on or off every 16 refreshes.
-constexpr double CURSOR_BLINK_S = 16 / vga::REFRESH_HZ;
 constexpr DWORD WINDOWED_STYLE = WS_OVERLAPPEDWINDOW;
 constexpr DWORD FULLSCREEN_STYLE = WS_POPUP;
 // Posted to put a fullscreen window back on its monitor's rectangle.
@@ -36,27 +32,24 @@ constexpr UINT FILL_MONITOR_MESSAGE = WM_APP + 1;
 // How often a fullscreen window is put back after something else sized it.
 constexpr int FILL_MONITOR_RETRIES = 3;
 
-double now_s() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-class WindowsWindowScreen final : public Screen {
+class Win32WindowScreen final : public Screen, private ClosingWindow {
   public:
-    explicit WindowsWindowScreen(const Settings& settings)
-        : settings_(settings), picture_(settings.square_pixels) {}
-    ~WindowsWindowScreen() override {
+    explicit Win32WindowScreen(const Settings& settings)
+        : settings_(settings), presenter_(settings.square_pixels) {}
+    ~Win32WindowScreen() override {
         if (window_ != nullptr) DestroyWindow(window_);
     }
-    WindowsWindowScreen(const WindowsWindowScreen&) = delete;
-    WindowsWindowScreen& operator=(const WindowsWindowScreen&) = delete;
+    Win32WindowScreen(const Win32WindowScreen&) = delete;
+    Win32WindowScreen& operator=(const Win32WindowScreen&) = delete;
 
     // Makes and shows the window; false when Windows refuses.
     bool open();
 
-    void mode_set(const pc::Machine&) override { picture_.forget(); }
+    void mode_set(const pc::Machine&) override { presenter_.redraw_all(); }
     void show(const pc::Machine& m) override {
-        picture_.present(window_, scaler_, m.video_memory, pc::dac_palette_to_argb(m.dac).data());
+        presenter_.present(picture_, {m.video_memory,
+                                      pc::dac_palette_to_argb(m.dac).data(),
+                                      {vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT}});
     }
     bool take_input(pc::Machine& m) override;
     void wait(int timeout_ms, bool) override { timer_.wait(timeout_ms); }
@@ -66,6 +59,12 @@ class WindowsWindowScreen final : public Screen {
     void program_ended(const pc::Machine& m) override;
 
   private:
+    double now_s() override;
+    void show_text(const uint8_t* indices) override {
+        presenter_.present(picture_, {indices, TEXT_PALETTE.data(), TEXT_SCREEN_SIZE,
+                                      static_cast<int>(TEXT_PALETTE.size())});
+    }
+    Events wait_for_events(int timeout_ms) override;
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
     void toggle_fullscreen();
@@ -79,9 +78,8 @@ class WindowsWindowScreen final : public Screen {
     Settings settings_;
     HWND window_ = nullptr;
     Win32Picture picture_;
+    front_end::Presenter presenter_;
     FrameTimer timer_;
-    front_end::PictureScaler scaler_;
-    front_end::PictureScaler text_scaler_{TEXT_SCREEN_SIZE, static_cast<int>(TEXT_PALETTE.size())};
     double display_hz_ = 0;
     // What the window procedure saw since take_input last looked.
     std::vector<uint16_t> keystrokes_;
@@ -95,7 +93,7 @@ class WindowsWindowScreen final : public Screen {
     WINDOWPLACEMENT windowed_{};
 };
 
-bool WindowsWindowScreen::open() {
+bool Win32WindowScreen::open() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -136,16 +134,17 @@ bool WindowsWindowScreen::open() {
     return true;
 }
 
-LRESULT CALLBACK WindowsWindowScreen::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    auto* screen = window_owner<WindowsWindowScreen>(window, message, l);
+LRESULT CALLBACK Win32WindowScreen::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* screen = window_owner<Win32WindowScreen>(window, message, l);
     // Messages before WM_NCCREATE (WM_GETMINMAXINFO) have no screen yet.
     if (screen == nullptr) return DefWindowProcW(window, message, w, l);
     // Set from the first message, as CreateWindowExW has not returned yet.
     screen->window_ = window;
+    screen->picture_.attach(window);
     return screen->handle(message, w, l);
 }
 
-LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
+LRESULT Win32WindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case WM_CLOSE:
             // The close button ends the run as a key would; the window stays
@@ -154,21 +153,21 @@ LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
-            const KeyPress key =
+            const KeyAction key =
                 read_key_press(w, l, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0);
             switch (key.kind) {
-                case KeyPress::none:
+                case KeyAction::none:
                     break;
-                case KeyPress::toggle_fullscreen:
+                case KeyAction::toggle_fullscreen:
                     toggle_fullscreen();
                     return 0;
-                case KeyPress::ctrl_break:
+                case KeyAction::ctrl_break:
                     ctrl_break_ = true;
                     return 0;
-                case KeyPress::machine_key:
+                case KeyAction::machine_key:
                     keystrokes_.push_back(key.keystroke);
                     return 0;
-                case KeyPress::system:
+                case KeyAction::system:
                     // Alt+F4 and the like: Windows' own.
                     return DefWindowProcW(window_, message, w, l);
             }
@@ -209,7 +208,7 @@ LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
         case WM_ERASEBKGND:
             return 1;  // painted whole by WM_PAINT
         case WM_PAINT:
-            picture_.paint(window_);
+            picture_.paint();
             return 0;
         default:
             break;
@@ -217,7 +216,7 @@ LRESULT WindowsWindowScreen::handle(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window_, message, w, l);
 }
 
-void WindowsWindowScreen::toggle_fullscreen() {
+void Win32WindowScreen::toggle_fullscreen() {
     if (!fullscreen_) {
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
@@ -243,7 +242,7 @@ void WindowsWindowScreen::toggle_fullscreen() {
     redraw_ = true;
 }
 
-void WindowsWindowScreen::keep_filling_monitor() {
+void Win32WindowScreen::keep_filling_monitor() {
     RECT now{};
     if (!fullscreen_ || fill_monitor_retries_ == 0 || !GetWindowRect(window_, &now) ||
         EqualRect(&now, &monitor_))
@@ -252,7 +251,7 @@ void WindowsWindowScreen::keep_filling_monitor() {
     PostMessageW(window_, FILL_MONITOR_MESSAGE, 0, 0);
 }
 
-bool WindowsWindowScreen::take_input(pc::Machine& m) {
+bool Win32WindowScreen::take_input(pc::Machine& m) {
     pump_messages();
     for (const uint16_t keystroke : keystrokes_) m.press_key(keystroke);
     keystrokes_.clear();
@@ -261,49 +260,41 @@ bool WindowsWindowScreen::take_input(pc::Machine& m) {
     if (clicked_ || closed_) m.press_key(pc::ENTER_KEYSTROKE);
     clicked_ = false;
     const bool redraw = redraw_;
-    if (redraw) picture_.forget();
+    if (redraw) presenter_.redraw_all();
     redraw_ = false;
     return redraw;
 }
 
-void WindowsWindowScreen::program_ended(const pc::Machine& m) {
+double Win32WindowScreen::now_s() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ClosingWindow::Events Win32WindowScreen::wait_for_events(int timeout_ms) {
+    timer_.wait(timeout_ms);
+    pump_messages();
+    Events events;
+    events.end = closed_ || clicked_ || ctrl_break_ || !keystrokes_.empty();
+    if (redraw_) {
+        presenter_.redraw_all();
+        redraw_ = false;
+        events.redraw = true;
+    }
+    return events;
+}
+
+void Win32WindowScreen::program_ended(const pc::Machine& m) {
     if (closed_) return;
     keystrokes_.clear();
     ctrl_break_ = clicked_ = false;
-    std::vector<uint8_t> text(static_cast<size_t>(TEXT_SCREEN_WIDTH * TEXT_SCREEN_HEIGHT));
-    picture_.forget();
-    const double end_s = now_s() + TEXT_SCREEN_SECONDS;
-    double blink_s = now_s() + CURSOR_BLINK_S;
-    bool cursor_shown = true, redraw = true;
-    for (;;) {
-        if (redraw) {
-            draw_text_screen(m, cursor_shown, text.data(), TEXT_SCREEN_WIDTH);
-            picture_.present(window_, text_scaler_, text.data(), TEXT_PALETTE.data());
-            redraw = false;
-        }
-        const double now = now_s();
-        if (now >= end_s) break;
-        const double wake_s = std::min(end_s, blink_s);
-        timer_.wait(std::max(0, static_cast<int>((wake_s - now) * 1000) + 1));
-        pump_messages();
-        if (closed_ || clicked_ || ctrl_break_ || !keystrokes_.empty()) break;
-        if (redraw_) {
-            picture_.forget();
-            redraw_ = false;
-            redraw = true;
-        }
-        if (now_s() >= blink_s) {
-            cursor_shown = !cursor_shown;
-            blink_s += CURSOR_BLINK_S;
-            redraw = true;
-        }
-    }
+    presenter_.redraw_all();
+    show_closing_text_screen(m, *this);
 }
 
 }  // namespace
 
 int run_in_windows_window(const Settings& settings) {
-    WindowsWindowScreen screen(settings);
+    Win32WindowScreen screen(settings);
     if (!screen.open()) {
         tell_user("cannot open a window (Windows error " + std::to_string(GetLastError()) + ")");
         return 1;

@@ -1,6 +1,6 @@
-// What the Windows screens share: a window's picture drawn by our own
-// sharp scaler into a 32-bit DIB section and copied to the window where it
-// changed, the wait for the next frame, and a message where one can be seen.
+// What the Windows screens share: a window's picture drawn by the presenter
+// into a 32-bit DIB section and copied to the window where it changed, the
+// wait for the next frame, and a message where one can be seen.
 #pragma once
 
 #include <windows.h>
@@ -9,44 +9,49 @@
 #include <string>
 #include <vector>
 
-#include "front_end/picture_scaler.h"
+#include "front_end/picture_layout.h"
+#include "front_end/presenter.h"
 
 namespace desktop {
 
-// A window's picture. GDI only copies it, pixel for pixel: never
-// StretchDIBits, whose rounding at uneven sizes is not defined, so that the
-// picture is the scaler's on every Windows, as on Linux.
-class Win32Picture {
+// A window's picture: a presenter's target (front_end/presenter.h) of a
+// 32-bit DIB section, copied to the window where it changed. GDI only
+// copies it, pixel for pixel: never StretchDIBits, whose rounding at uneven
+// sizes is not defined, so that the picture is the scaler's on every
+// Windows, as on Linux.
+class Win32Picture final : public front_end::PixelTarget {
   public:
-    explicit Win32Picture(bool square_pixels) : square_pixels_(square_pixels) {}
-    ~Win32Picture() { release(); }
+    Win32Picture() = default;
+    ~Win32Picture() override { release(); }
     Win32Picture(const Win32Picture&) = delete;
     Win32Picture& operator=(const Win32Picture&) = delete;
 
-    // Draws `picture` through `scaler` at `window`'s client size and copies
-    // what the scaler redrew to the window; all of it after forget() or a
-    // change of size or of scaler.
-    void present(HWND window, front_end::PictureScaler& scaler, const uint8_t* picture,
-                 const uint32_t* palette);
+    // The window whose client area the picture fills; before the first
+    // present.
+    void attach(HWND window) { window_ = window; }
     // WM_PAINT: the window's uncovered part from the picture last drawn,
     // black where there is none yet.
-    void paint(HWND window);
-    // The next present() draws all of it.
-    void forget() { forgotten_ = true; }
+    void paint();
+
+    // The client area's size; nothing while minimised.
+    Size size() override;
+    bool canvas(Size size, front_end::Canvas& canvas, bool& kept) override;
+    // Each copy costs GDI (under Wine, a few hundred a frame were half the
+    // program's time) about what a thousand pixels do: near neighbours
+    // joined.
+    bool takes_merged() const override { return true; }
+    void show(scaling::Rects drawn, scaling::Rects merged) override;
 
   private:
     bool make_buffer(HDC window_dc, int width, int height);
     void release();
 
-    bool square_pixels_;
+    HWND window_ = nullptr;
     HDC memory_dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_bitmap_ = nullptr;
     uint32_t* pixels_ = nullptr;
     int width_ = 0, height_ = 0;
-    const front_end::PictureScaler* last_scaler_ = nullptr;
-    bool forgotten_ = true;
-    std::vector<Rect> copies_;  // what present() copies to the window
 };
 
 // Sleeps until a message arrives for the thread or `timeout_ms` passes, on

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop/window/text_screen.h"
+#include "desktop/window_common/text_screen.h"
 #include "machine.h"
 #include "vga_font.h"
 

@@ -4,18 +4,13 @@
 
 #include <SDL.h>
 
-#include <cstdint>
+#include "desktop/window_common/key_action.h"
 
 namespace desktop {
 
-// Whether `key` is a modifier or a lock alone: no keystroke for the demo.
-bool is_modifier(SDL_Keycode key);
-
-// A keystroke word in the BIOS's shape, character low: the high byte is
-// SDL's scancode made odd, not a PC scan code, since only whether a key
-// waits matters to the demo; being odd, the word is never zero, which is
-// Ctrl-Break's.
-uint16_t keystroke_for(const SDL_Keysym& key);
+// What a key event (SDL_KEYDOWN) tells, for classify_key(): the key's code
+// is SDL's scancode.
+KeyFacts key_facts(const SDL_KeyboardEvent& key);
 
 // A key pressed, not repeated and not a modifier alone.
 bool is_key_press(const SDL_Event& event);

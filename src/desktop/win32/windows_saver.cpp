@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
-#include "front_end/picture_scaler.h"
+#include "front_end/presenter.h"
 #include "front_end/rgb.h"
 #include "win32_picture.h"
 
@@ -29,11 +29,12 @@ class SaverScreens;
 
 // One window the saver draws into.
 struct SaverWindow {
-    SaverWindow(SaverScreens* owner, bool square_pixels) : screens(owner), picture(square_pixels) {}
+    SaverWindow(SaverScreens* owner, bool square_pixels)
+        : screens(owner), presenter(square_pixels) {}
     SaverScreens* screens;
     HWND window = nullptr;
     Win32Picture picture;
-    front_end::PictureScaler scaler;
+    front_end::Presenter presenter;
 };
 
 class SaverScreens final : public Screen {
@@ -53,13 +54,15 @@ class SaverScreens final : public Screen {
 
     // A new run's mode 13h clears the window: all of it is drawn anew.
     void mode_set(const pc::Machine&) override {
-        for (const auto& w : windows_) w->picture.forget();
+        for (const auto& w : windows_) w->presenter.redraw_all();
     }
     void show(const pc::Machine& m) override {
         const auto palette = pc::dac_palette_to_argb(m.dac);
         for (const auto& w : windows_)
             if (w->window != nullptr)
-                w->picture.present(w->window, w->scaler, m.video_memory, palette.data());
+                w->presenter.present(
+                    w->picture,
+                    {m.video_memory, palette.data(), {vga::SCREEN_WIDTH, vga::SCREEN_HEIGHT}});
     }
     bool take_input(pc::Machine&) override;
     void wait(int timeout_ms, bool) override { timer_.wait(timeout_ms); }
@@ -131,6 +134,7 @@ LRESULT CALLBACK SaverScreens::procedure(HWND window, UINT message, WPARAM w, LP
     }
     // Set from the first message, as CreateWindowExW has not returned yet.
     saver_window->window = window;
+    saver_window->picture.attach(window);
     return saver_window->screens->handle(*saver_window, message, w, l);
 }
 
@@ -138,12 +142,12 @@ LRESULT SaverScreens::handle(SaverWindow& w, UINT message, WPARAM wp, LPARAM lp)
     const bool preview = parent_ != nullptr;
     switch (message) {
         case WM_PAINT:
-            w.picture.paint(w.window);
+            w.picture.paint();
             return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_SIZE:
-            w.picture.forget();
+            w.presenter.redraw_all();
             return 0;
         case WM_DESTROY:
             // The preview's parent destroys its children with it.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/windows/saver_arguments.h"
+#include "desktop/win32/saver_arguments.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 namespace desktop {
 
+namespace {
+
 bool is_modifier(SDL_Keycode key) {
     switch (key) {
         case SDLK_LCTRL:
@@ -22,16 +24,24 @@ bool is_modifier(SDL_Keycode key) {
     }
 }
 
-uint16_t keystroke_for(const SDL_Keysym& key) {
-    const uint16_t character = key.sym > 0 && key.sym < 0x80 ? static_cast<uint16_t>(key.sym) : 0;
-    const auto scan = static_cast<uint16_t>((key.scancode & 0x7F) | 0x01);
-    return static_cast<uint16_t>(scan << 8 | character);
+}  // namespace
+
+KeyFacts key_facts(const SDL_KeyboardEvent& event) {
+    const SDL_Keysym& key = event.keysym;
+    KeyFacts facts;
+    if (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) facts.role = KeyFacts::enter;
+    if (key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL) facts.role = KeyFacts::break_key;
+    facts.repeat = event.repeat != 0;
+    facts.modifier = is_modifier(key.sym);
+    facts.ctrl = (key.mod & KMOD_CTRL) != 0;
+    facts.alt = (key.mod & KMOD_ALT) != 0;
+    facts.scan = static_cast<uint8_t>(key.scancode & 0x7F);
+    facts.character = key.sym > 0 ? static_cast<uint32_t>(key.sym) : 0;
+    return facts;
 }
 
-// An SDL window as the machine's screen; the terminal it was started from,
-// if any, stays the text screen.
 bool is_key_press(const SDL_Event& event) {
-    return event.type == SDL_KEYDOWN && !event.key.repeat && !is_modifier(event.key.keysym.sym);
+    return event.type == SDL_KEYDOWN && classify_key(key_facts(event.key)).kind != KeyAction::none;
 }
 
 bool asks_redraw(const SDL_Event& event) {

@@ -56,43 +56,38 @@ bool Win32Picture::make_buffer(HDC window_dc, int width, int height) {
     return true;
 }
 
-void Win32Picture::present(HWND window, front_end::PictureScaler& scaler, const uint8_t* picture,
-                           const uint32_t* palette) {
+Size Win32Picture::size() {
     RECT client{};
-    if (!GetClientRect(window, &client)) return;
-    const int width = client.right - client.left, height = client.bottom - client.top;
-    if (width <= 0 || height <= 0) return;  // minimised
-    HDC window_dc = GetDC(window);
-    if (window_dc == nullptr) return;
-    if (width != width_ || height != height_ || pixels_ == nullptr) {
-        if (!make_buffer(window_dc, width, height)) {
-            ReleaseDC(window, window_dc);
-            return;
-        }
-        forgotten_ = true;
-    }
-    if (forgotten_ || &scaler != last_scaler_) {
-        scaler.resize(width, height, square_pixels_);
-        last_scaler_ = &scaler;
-        forgotten_ = false;
+    if (!GetClientRect(window_, &client)) return {};
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+bool Win32Picture::canvas(Size size, front_end::Canvas& canvas, bool& kept) {
+    if (size.width != width_ || size.height != height_ || pixels_ == nullptr) {
+        HDC window_dc = GetDC(window_);
+        if (window_dc == nullptr) return false;
+        const bool made = make_buffer(window_dc, size.width, size.height);
+        ReleaseDC(window_, window_dc);
+        if (!made) return false;
+        kept = false;
     }
     // GDI may still be reading the section from the last copy.
     GdiFlush();
-    // Only what the scaler redrew is copied: the rectangles around the
-    // source pixels that changed (all of it after a resize), near neighbours
-    // joined, as each copy costs GDI (under Wine, a few hundred a frame were
-    // half the program's time) about what a thousand pixels do.
-    const std::vector<Rect>& drawn = scaler.draw(picture, palette, pixels_, width_);
-    copies_.assign(drawn.begin(), drawn.end());
-    front_end::merge_for_display(copies_);
-    for (const Rect& r : copies_)
-        BitBlt(window_dc, r.x, r.y, r.width, r.height, memory_dc_, r.x, r.y, SRCCOPY);
-    ReleaseDC(window, window_dc);
+    canvas = {pixels_, width_};
+    return true;
 }
 
-void Win32Picture::paint(HWND window) {
+void Win32Picture::show(scaling::Rects, scaling::Rects merged) {
+    HDC window_dc = GetDC(window_);
+    if (window_dc == nullptr) return;
+    for (const Rect& r : merged)
+        BitBlt(window_dc, r.x, r.y, r.width, r.height, memory_dc_, r.x, r.y, SRCCOPY);
+    ReleaseDC(window_, window_dc);
+}
+
+void Win32Picture::paint() {
     PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
+    HDC dc = BeginPaint(window_, &paint);
     if (dc == nullptr) return;
     const RECT& r = paint.rcPaint;
     if (memory_dc_ != nullptr) {
@@ -101,7 +96,7 @@ void Win32Picture::paint(HWND window) {
     } else {
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
-    EndPaint(window, &paint);
+    EndPaint(window_, &paint);
 }
 
 FrameTimer::FrameTimer() {
