@@ -307,7 +307,8 @@ class BareTest(unittest.TestCase):
 
 class Images(unittest.TestCase):
     def test_the_images_are_a_bootable_144_mb_disk(self):
-        for name in ["starfield.img", "starfield-bios.img", "starfield-frames.img"]:
+        for name in ["starfield.img", "starfield-bios.img", "starfield-frames.img",
+                     "starfield-frames-bios.img"]:
             with self.subTest(name), open(os.path.join(BUILD, name), "rb") as f:
                 data = f.read()
                 self.assertEqual(len(data), DISK_BYTES)
@@ -336,7 +337,7 @@ class BootSectorLayout(unittest.TestCase):
     either, and for a DOS or a desktop that is shown the disk."""
 
     def images(self):
-        for name in ["starfield-bios.img", "starfield-frames.img"]:
+        for name in ["starfield-bios.img", "starfield-frames-bios.img"]:
             with open(os.path.join(BUILD, name), "rb") as f:
                 yield name, f.read()
 
@@ -352,31 +353,35 @@ class BootSectorLayout(unittest.TestCase):
                     self.assertIn(line, checked.stdout)
 
     def test_the_uefi_applications_leave_what_a_bios_boots_as_it_was(self):
-        """starfield.img is the BIOS's layout (starfield-bios.img) with the
-        UEFI applications in \\EFI\\BOOT of its volume, where the build made
-        them: its first 128 sectors (the boot sector and the program) are the
-        same bytes, and the volume is sound."""
-        images = dict(self.images())
-        with open(os.path.join(BUILD, "starfield.img"), "rb") as f:
-            images["starfield.img"] = f.read()
-        self.assertEqual(images["starfield.img"][:128 * 512],
-                         images["starfield-bios.img"][:128 * 512])
-        checked = subprocess.run(["fsck.fat", "-n", os.path.join(BUILD, "starfield.img")],
-                                 capture_output=True, text=True)
-        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-        applications = sorted(name for name in os.listdir(os.path.join(BUILD, "uefi"))
-                              if name.endswith(".EFI")) if os.path.isdir(
-                                  os.path.join(BUILD, "uefi")) else []
-        if not applications:
-            self.assertEqual(images["starfield.img"], images["starfield-bios.img"])
-            return
-        self.assertEqual(applications, ["BOOTAA64.EFI", "BOOTX64.EFI"])
-        for name in applications:
-            read = subprocess.run(["mtype", "-i", os.path.join(BUILD, "starfield.img"),
-                                   f"::/EFI/BOOT/{name}"], capture_output=True)
-            self.assertEqual(read.returncode, 0, read.stderr)
-            with open(os.path.join(BUILD, "uefi", name), "rb") as f:
-                self.assertEqual(read.stdout, f.read(), name)
+        """Each image is its BIOS layout (NAME-bios.img) with the UEFI
+        applications in \\EFI\\BOOT of its volume, where the build made them:
+        its first 128 sectors (the boot sector and the program) are the same
+        bytes, and the volume is sound."""
+        for name, applications_folder in [("starfield", "uefi"),
+                                          ("starfield-frames", "uefi-frames")]:
+            with self.subTest(name):
+                image = os.path.join(BUILD, f"{name}.img")
+                with open(image, "rb") as f:
+                    data = f.read()
+                with open(os.path.join(BUILD, f"{name}-bios.img"), "rb") as f:
+                    bios = f.read()
+                self.assertEqual(data[:128 * 512], bios[:128 * 512])
+                checked = subprocess.run(["fsck.fat", "-n", image], capture_output=True,
+                                         text=True)
+                self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+                folder = os.path.join(BUILD, applications_folder)
+                applications = sorted(n for n in os.listdir(folder) if n.endswith(".EFI")) \
+                    if os.path.isdir(folder) else []
+                if not applications:
+                    self.assertEqual(data, bios)
+                    continue
+                self.assertEqual(applications, ["BOOTAA64.EFI", "BOOTX64.EFI"])
+                for application in applications:
+                    read = subprocess.run(["mtype", "-i", image, f"::/EFI/BOOT/{application}"],
+                                          capture_output=True)
+                    self.assertEqual(read.returncode, 0, read.stderr)
+                    with open(os.path.join(folder, application), "rb") as f:
+                        self.assertEqual(read.stdout, f.read(), application)
 
     def test_the_parameter_block_describes_the_floppy_and_keeps_the_program_reserved(self):
         for name, data in self.images():
