@@ -2,7 +2,7 @@
 // count ends the run after a fixed time, and the frames drawn in that time
 // go to FPS.TXT as frames per second. Never part of STARFLD.COM.
 #include "helper.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // filled, and of its two parts.
 #include <benchmark/benchmark.h>
 
-#include "logo.h"
-#include "star_motion.h"
+#include "demo/logo.h"
+#include "demo/star_motion.h"
 #include "steady_field.h"
 
 namespace {

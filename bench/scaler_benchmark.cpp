@@ -12,7 +12,7 @@
 #include "front_end/presenter.h"
 #include "front_end/rgb.h"
 #include "front_end/scaling/merge.h"
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 #include "steady_field.h"
 
 namespace {

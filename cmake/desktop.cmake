@@ -5,7 +5,7 @@
 # (STARFIELD_CONSOLE_FONT), turned into a header at build time.
 add_executable(console_font tools/console_font.cpp)
 target_link_libraries(console_font PRIVATE ZLIB::ZLIB)
-target_include_directories(console_font PRIVATE src/desktop/window_common)
+target_include_directories(console_font PRIVATE src)
 set(GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED_DIR}
@@ -34,7 +34,7 @@ add_library(starfield_desktop STATIC
   src/desktop/terminal/terminal_screen.cpp)
 # Includes across folders are written from src/ ("desktop/tty/terminal.h"),
 # so that one running up a layer shows in review (tests/layers_test.py).
-target_include_directories(starfield_desktop PUBLIC src src/platform src/front_end PRIVATE ${GENERATED_DIR})
+target_include_directories(starfield_desktop PUBLIC src PRIVATE ${GENERATED_DIR})
 target_link_libraries(starfield_desktop PUBLIC starfield_loop starfield_front_end)
 target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 # Xlib: whether a window manager runs to carry out fullscreen, and a lost

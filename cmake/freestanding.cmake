@@ -54,7 +54,6 @@ function(compile_freestanding out label object_dir compiler flags_var)
     add_custom_command(OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
       COMMAND ${compiler} ${${flags_var}}
-              -I${CMAKE_SOURCE_DIR}/src/demo -I${CMAKE_SOURCE_DIR}/src/platform
               -I${CMAKE_SOURCE_DIR}/src
               -MD -MF ${object}.d
               -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}

@@ -9,8 +9,9 @@ add_library(starfield_host STATIC
   src/platform/frame_count.cpp
   src/emulated_pc/host/machine.cpp
   src/emulated_pc/host/host_services.cpp)
-target_include_directories(starfield_host PUBLIC src src/demo src/platform src/emulated_pc/host
-                           src/emulated_pc)
+# The one root, src/, and the emulated PC's own video_window.h and
+# console_services.h, which the platform's headers include by name.
+target_include_directories(starfield_host PUBLIC src src/emulated_pc/host src/emulated_pc)
 target_compile_options(starfield_host PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
@@ -25,7 +26,7 @@ set(SCALER_SOURCES
   src/front_end/scaling/merge.cpp)
 add_library(starfield_picture STATIC ${SCALER_SOURCES} src/front_end/picture_layout.cpp
   src/front_end/presenter.cpp)
-target_include_directories(starfield_picture PUBLIC src src/front_end)
+target_include_directories(starfield_picture PUBLIC src)
 target_link_libraries(starfield_picture PUBLIC starfield_host)
 target_compile_options(starfield_picture PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${SCALER_SOURCES} PROPERTIES

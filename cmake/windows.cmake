@@ -110,7 +110,7 @@ add_library(starfield_windows_core STATIC
   src/desktop/win32/win32_picture.cpp
   src/desktop/win32/win32_keys.cpp
   src/desktop/win32/saver_arguments.cpp)
-target_include_directories(starfield_windows_core PUBLIC src src/platform src/front_end
+target_include_directories(starfield_windows_core PUBLIC src
   PRIVATE ${STARFIELD_WINDOWS_FONT_DIR})
 target_link_libraries(starfield_windows_core PUBLIC starfield_loop starfield_picture winmm)
 target_compile_options(starfield_windows_core PRIVATE ${STARFIELD_WARNINGS})

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "font_shape.h"
+#include "desktop/window_common/font_shape.h"
 
 using desktop::CHARACTERS;
 using desktop::FIRST_CHARACTER;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "png_image.h"
+#include "emulated_pc/host/machine.h"
+#include "front_end/png_image.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // page's script cannot drift from them. Usage: page_constants OUTPUT.js
 #include <cstdio>
 
-#include "text_buffer.h"
-#include "vga.h"
+#include "emulated_pc/text_buffer.h"
+#include "platform/vga.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 #include "outputs.h"
 
 namespace capture {

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform.h"
-#include "png_image.h"
-#include "rgb.h"
+#include "platform/platform.h"
+#include "front_end/png_image.h"
+#include "front_end/rgb.h"
 
 namespace capture {
 

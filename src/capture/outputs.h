@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 
 struct st_gif;  // the GIF encoder's handle
 

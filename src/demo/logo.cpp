@@ -1,6 +1,6 @@
 #include "logo.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "star_field.h"
 
 void draw_logo() {

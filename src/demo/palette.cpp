@@ -1,6 +1,6 @@
 #include "palette.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 void load_palette() {
     for (int i = 0; i <= LAST_PROGRAMMED_ENTRY; ++i) {

@@ -2,10 +2,10 @@
 
 #include "logo.h"
 #include "palette.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "star_field.h"
 #include "star_motion.h"
-#include "vga.h"
+#include "platform/vga.h"
 
 void start_up() {
     init_console();

@@ -1,6 +1,6 @@
 #include "star_field.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 #include "star_motion.h"
 
 StarField star_field;

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "vga.h"
+#include "platform/vga.h"
 
 constexpr int STAR_COUNT = 251;
 

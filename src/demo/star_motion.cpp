@@ -1,7 +1,7 @@
 #include "star_motion.h"
 
 #include "logo.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "star_field.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // nothing that matters.
 #pragma once
 
-#include "console.h"
+#include "platform/console.h"
 #include "emulated_pc/emulated_pc.h"
 
 inline uint8_t console_video_mode() { return emulated_pc::the_pc().mode; }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace front_end {
 

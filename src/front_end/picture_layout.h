@@ -2,7 +2,7 @@
 #pragma once
 
 #include "front_end/scaling/geometry.h"
-#include "vga.h"
+#include "platform/vga.h"
 
 namespace desktop {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace front_end {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dac_colour.h"
+#include "emulated_pc/dac_colour.h"
 
 namespace pc {
 

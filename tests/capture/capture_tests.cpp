@@ -20,10 +20,10 @@
 #include <sstream>
 #include <thread>
 
-#include "logo.h"
+#include "demo/logo.h"
 #include "helpers/machine_fixture.h"
-#include "outputs.h"
-#include "rgb.h"
+#include "capture/outputs.h"
+#include "front_end/rgb.h"
 
 namespace fs = std::filesystem;
 

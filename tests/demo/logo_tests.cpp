@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "logo.h"
+#include "demo/logo.h"
 #include "helpers/machine_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "helpers/machine_fixture.h"
-#include "palette.h"
+#include "demo/palette.h"
 
 TEST(PaletteTable, RampRunsFromLightToDarkThenWhite) {
     int previous = 3 * 64;

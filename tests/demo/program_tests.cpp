@@ -3,10 +3,10 @@
 #include <cstring>
 #include <deque>
 
-#include "logo.h"
+#include "demo/logo.h"
 #include "helpers/machine_fixture.h"
-#include "program.h"
-#include "star_field.h"
+#include "demo/program.h"
+#include "demo/star_field.h"
 
 namespace {
 

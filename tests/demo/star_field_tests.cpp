@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "helpers/machine_fixture.h"
-#include "star_field.h"
+#include "demo/star_field.h"
 
 TEST(Project, RoundsHalvesAwayFromZero) {
     struct Case {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "logo.h"
+#include "demo/logo.h"
 #include "helpers/machine_fixture.h"
-#include "program.h"
-#include "star_field.h"
-#include "star_motion.h"
+#include "demo/program.h"
+#include "demo/star_field.h"
+#include "demo/star_motion.h"
 
 TEST(StarMotion, ColourByDepth) {
     struct Case {

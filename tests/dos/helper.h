@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "dos_calls.h"
-#include "pc_services.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/pc/pc_services.h"
 
 namespace helper {
 

@@ -2,7 +2,7 @@
 // with the 8 x 8 character set. With "paint", a blinking yellow-on-blue
 // attribute (9Eh) is put under the cursor instead.
 #include "helper.h"
-#include "vga.h"
+#include "platform/vga.h"
 
 extern "C" [[noreturn]] void program_entry() {
     const char* tail = helper::command_tail();

@@ -10,10 +10,10 @@
 // line on COM1 that names it, and no frame. Then, where QEMU has its
 // isa-debug-exit device at DEBUG_EXIT_PORT, QEMU ends (status 1 after the
 // frame, 3 after the line); elsewhere the machine halts.
-#include "frame_count.h"
-#include "pc_services.h"
-#include "platform.h"
-#include "vga.h"
+#include "platform/frame_count.h"
+#include "platform/pc/pc_services.h"
+#include "platform/platform.h"
+#include "platform/vga.h"
 
 namespace {
 

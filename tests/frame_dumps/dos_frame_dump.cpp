@@ -6,8 +6,8 @@
 // Arguments it cannot read leave the clock at midnight, N at 1 and FILE
 // FRAME.RAW.
 #include "helper.h"
-#include "platform.h"
-#include "vga.h"
+#include "platform/platform.h"
+#include "platform/vga.h"
 
 namespace {
 

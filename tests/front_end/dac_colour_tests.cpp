@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dac_colour.h"
+#include "emulated_pc/dac_colour.h"
 
 TEST(Colours, SixBitLevelsSpanTheFullEightBitRange) {
     EXPECT_EQ(pc::dac_level_to_8bit(0), 0);

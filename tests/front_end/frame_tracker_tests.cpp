@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame_tracker.h"
+#include "front_end/frame_tracker.h"
 
 namespace {
 

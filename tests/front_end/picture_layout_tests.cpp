@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "picture_layout.h"
+#include "front_end/picture_layout.h"
 
 using desktop::Prescale;
 using desktop::Rect;

@@ -4,7 +4,7 @@
 // is. Built for the tests only; the tool users run reads the real clock.
 #include <chrono>
 
-#include "capture_tool.h"
+#include "capture/capture_tool.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "desktop/terminal/cell_output.h"
 #include "desktop/terminal/sixel_encoder.h"
-#include "machine.h"
-#include "program.h"
+#include "emulated_pc/host/machine.h"
+#include "demo/program.h"
 
 namespace picture_test {
 

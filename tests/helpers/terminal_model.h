@@ -13,7 +13,7 @@
 
 #include "desktop/terminal/painter.h"
 #include "helpers/picture_frames.h"
-#include "rgb.h"
+#include "front_end/rgb.h"
 
 namespace picture_test {
 

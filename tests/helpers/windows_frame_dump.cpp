@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "machine.h"
-#include "time_of_day.h"
+#include "emulated_pc/host/machine.h"
+#include "platform/time_of_day.h"
 
 namespace {
 

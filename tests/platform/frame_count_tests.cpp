@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame_count.h"
+#include "platform/frame_count.h"
 
 namespace {
 

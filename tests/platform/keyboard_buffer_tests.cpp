@@ -2,7 +2,7 @@
 // wherever in the ring it starts, a full buffer drops keys, a flush empties.
 #include <gtest/gtest.h>
 
-#include "keyboard_buffer.h"
+#include "emulated_pc/keyboard_buffer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "time_of_day.h"
+#include "platform/time_of_day.h"
 
 namespace {
 

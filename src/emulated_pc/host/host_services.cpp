@@ -2,7 +2,7 @@
 // services (the rest are pc_services.cpp's): which machine the services act
 // on, how the program's exit leaves, and the clock.
 #include "emulated_pc/host/machine.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace emulated_pc {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "emulated_pc/emulated_pc.h"
-#include "time_of_day.h"
+#include "platform/time_of_day.h"
 
 namespace pc {
 

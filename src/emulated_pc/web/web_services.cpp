@@ -8,7 +8,7 @@
 #include "emulated_pc/emulated_pc.h"
 #include "emulated_pc/plain/video_window.h"
 #include "emulated_pc/step_frame.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 extern "C" {
 // hours << 24 | minutes << 16 | seconds << 8 | hundredths.

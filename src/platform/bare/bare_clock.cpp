@@ -1,7 +1,7 @@
 // The clock service from the BIOS's tick count, on its own so that the test
 // image can fix the time of day in its place.
-#include "pc_services.h"
-#include "platform.h"
+#include "platform/pc/pc_services.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Ctrl-Break goes straight into the interrupt vector table, and the end is
 // the text screen with the machine halted. The rest is shared with the DOS
 // program (src/platform/pc/).
-#include "console.h"
-#include "pc_services.h"
+#include "platform/console.h"
+#include "platform/pc/pc_services.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 # The program is 32-bit code run in real mode, so it needs a 386. Everything
 # up to cpu_checked is plain 8086 code, so that an older CPU gets a message
 # rather than a crash.
-#include "machine_checks.inc"
+#include "platform/pc/machine_checks.inc"
 
 # The keyboard BIOS (INT 16h): is a key waiting (ZF clear if so), and take it.
     .equ KEYBOARD_CHECK, 0x01

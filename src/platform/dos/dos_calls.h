@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "pc_services.h"
+#include "platform/pc/pc_services.h"
 
 namespace dos {
 

@@ -1,7 +1,7 @@
 // The clock service on its own, so that a test build can fix the time of day
 // in its place.
 #include "dos_calls.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 TimeOfDay read_time_of_day() {
     const dos::DosTime t = dos::dos_get_time();

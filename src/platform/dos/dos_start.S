@@ -5,7 +5,7 @@
 # up to cpu_checked is plain 8086 code (no operand- or address-size prefix,
 # no instruction newer than the 8086), so that an older CPU gets a message
 # rather than a crash; a test disassembles it to hold that.
-#include "machine_checks.inc"
+#include "platform/pc/machine_checks.inc"
 
     .code16
     .section .start, "ax"

@@ -1,9 +1,9 @@
 // The console's start-up services through the video BIOS (see console.h).
 #pragma once
 
-#include "console.h"
+#include "platform/console.h"
 #include "pc_services.h"
-#include "vga.h"
+#include "platform/vga.h"
 
 // Bit 7 only says whether the last switch cleared the screen; the mode
 // restored at the end clears it.

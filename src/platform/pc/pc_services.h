@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "vga.h"
+#include "platform/vga.h"
 
 namespace pc {
 

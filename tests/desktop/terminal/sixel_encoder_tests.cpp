@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "colour_distance.h"
+#include "front_end/colour_distance.h"
 #include "desktop/terminal/painter.h"
 #include "desktop/terminal/sixel_encoder.h"
 #include "helpers/picture_frames.h"

@@ -12,8 +12,8 @@
 #include "desktop/terminal/painter.h"
 #include "helpers/picture_frames.h"
 #include "helpers/terminal_model.h"
-#include "palette.h"
-#include "rgb.h"
+#include "demo/palette.h"
+#include "front_end/rgb.h"
 
 using desktop::CellGrid;
 using desktop::CellRect;

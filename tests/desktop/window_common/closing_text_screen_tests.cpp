@@ -5,7 +5,7 @@
 
 #include "desktop/window_common/closing_text_screen.h"
 #include "desktop/window_common/text_screen.h"
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 
 namespace {
 

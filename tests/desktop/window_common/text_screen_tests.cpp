@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "desktop/window_common/text_screen.h"
-#include "machine.h"
+#include "emulated_pc/host/machine.h"
 #include "vga_font.h"
 
 TEST(TextScreen, CellsInTheFontAndTheirColoursWithTheCursorBlinking) {

@@ -30,9 +30,9 @@ RANGES = [
     # The boot sector's data (its parameter block, its message, the disk
     # address packet) is no code: the jump over the parameter block, then
     # the code after it.
-    Range("bare/starfield", "src/platform/bare/boot.S", ".boot", "boot_start", "oem_name", 2),
-    Range("bare/starfield", "src/platform/bare/boot.S", ".boot", "boot_code", "read_error", 20),
-    Range("bare/starfield", "src/platform/bare/bare_start.S", ".start", "_start", "cpu_checked",
+    Range("bare/starfield-bios", "src/platform/bare/boot.S", ".boot", "boot_start", "oem_name", 2),
+    Range("bare/starfield-bios", "src/platform/bare/boot.S", ".boot", "boot_code", "read_error", 20),
+    Range("bare/starfield-bios", "src/platform/bare/bare_start.S", ".start", "_start", "cpu_checked",
           20),
 ]
 
