@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "emulated_pc/host/machine.h"
 #include "front_end/picture_layout.h"
 #include "front_end/presenter.h"
 #include "front_end/rgb.h"
 #include "front_end/scaling/merge.h"
-#include "emulated_pc/host/machine.h"
 #include "steady_field.h"
 
 namespace {

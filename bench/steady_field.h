@@ -2,10 +2,10 @@
 // so that a frame costs what it goes on costing for the rest of a run.
 #pragma once
 
-#include "emulated_pc/host/machine.h"
-#include "platform/platform.h"
 #include "demo/program.h"
 #include "demo/star_field.h"
+#include "emulated_pc/host/machine.h"
+#include "platform/platform.h"
 
 // Frames after which the field has filled.
 constexpr int WARM_UP_FRAMES = 3000;

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/platform.h"
 #include "front_end/png_image.h"
 #include "front_end/rgb.h"
+#include "platform/platform.h"
 
 namespace capture {
 

@@ -3,9 +3,9 @@
 #include "logo.h"
 #include "palette.h"
 #include "platform/platform.h"
+#include "platform/vga.h"
 #include "star_field.h"
 #include "star_motion.h"
-#include "platform/vga.h"
 
 void start_up() {
     init_console();

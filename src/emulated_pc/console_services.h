@@ -3,8 +3,8 @@
 // nothing that matters.
 #pragma once
 
-#include "platform/console.h"
 #include "emulated_pc/emulated_pc.h"
+#include "platform/console.h"
 
 inline uint8_t console_video_mode() { return emulated_pc::the_pc().mode; }
 

@@ -2,8 +2,8 @@
 // done the way the DOS build does it with the real BIOS, so that both behave
 // alike. What differs between hosts (the clock, how the program's exit
 // leaves) is each host's own.
-#include "platform/console.h"
 #include "emulated_pc/emulated_pc.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace {

@@ -20,10 +20,10 @@
 #include <sstream>
 #include <thread>
 
-#include "demo/logo.h"
-#include "helpers/machine_fixture.h"
 #include "capture/outputs.h"
+#include "demo/logo.h"
 #include "front_end/rgb.h"
+#include "helpers/machine_fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "helpers/machine_fixture.h"
 #include "demo/palette.h"
+#include "helpers/machine_fixture.h"
 
 TEST(PaletteTable, RampRunsFromLightToDarkThenWhite) {
     int previous = 3 * 64;

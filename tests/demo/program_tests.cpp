@@ -4,9 +4,9 @@
 #include <deque>
 
 #include "demo/logo.h"
-#include "helpers/machine_fixture.h"
 #include "demo/program.h"
 #include "demo/star_field.h"
+#include "helpers/machine_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "helpers/machine_fixture.h"
 #include "demo/star_field.h"
+#include "helpers/machine_fixture.h"
 
 TEST(Project, RoundsHalvesAwayFromZero) {
     struct Case {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "demo/logo.h"
-#include "helpers/machine_fixture.h"
 #include "demo/program.h"
 #include "demo/star_field.h"
 #include "demo/star_motion.h"
+#include "helpers/machine_fixture.h"
 
 TEST(StarMotion, ColourByDepth) {
     struct Case {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "front_end/frame_tracker.h"
+#include "front_end/picture_layout.h"
 #include "front_end/presenter.h"
 #include "front_end/rgb.h"
 #include "front_end/scaling/merge.h"
 #include "helpers/machine_fixture.h"
-#include "front_end/picture_layout.h"
 
 using desktop::Rect;
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "demo/program.h"
 #include "emulated_pc/host/machine.h"
 #include "platform/platform.h"
-#include "demo/program.h"
 
 constexpr TimeOfDay TEST_CLOCK{12, 34, 56, 78};
 

@@ -9,10 +9,10 @@
 #include <set>
 #include <vector>
 
+#include "demo/program.h"
 #include "desktop/terminal/cell_output.h"
 #include "desktop/terminal/sixel_encoder.h"
 #include "emulated_pc/host/machine.h"
-#include "demo/program.h"
 
 namespace picture_test {
 

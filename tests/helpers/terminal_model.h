@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "desktop/terminal/painter.h"
-#include "helpers/picture_frames.h"
 #include "front_end/rgb.h"
+#include "helpers/picture_frames.h"
 
 namespace picture_test {
 

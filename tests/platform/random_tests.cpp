@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "demo/program.h"
 #include "helpers/machine_fixture.h"
 #include "platform/platform.h"
-#include "demo/program.h"
 
 TEST(Random, SequenceFromStateZero) {
     set_random_state(0);

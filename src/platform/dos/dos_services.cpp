@@ -1,8 +1,8 @@
 // The demo's platform services that need DOS: the vectors are taken and
 // given back through it, and the run ends as a process. The rest is in
 // pc/bios_services.cpp.
-#include "platform/console.h"
 #include "dos_calls.h"
+#include "platform/console.h"
 
 namespace {
 

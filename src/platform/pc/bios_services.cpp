@@ -3,10 +3,10 @@
 // handler. Shared by the DOS program and the bare PC, each of which adds its
 // own way of taking and giving back the vectors (console_hook_ctrl_break,
 // console_end).
-#include "platform/console.h"
-#include "pc_services.h"
-#include "platform/platform.h"
 #include "demo/program.h"
+#include "pc_services.h"
+#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/vga.h"
 
 // Each character goes in with its attribute (09h), then teletype (0Eh)

@@ -1,8 +1,8 @@
 // The console's start-up services through the video BIOS (see console.h).
 #pragma once
 
-#include "platform/console.h"
 #include "pc_services.h"
+#include "platform/console.h"
 #include "platform/vga.h"
 
 // Bit 7 only says whether the last switch cleared the screen; the mode

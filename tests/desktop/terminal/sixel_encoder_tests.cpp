@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "front_end/colour_distance.h"
 #include "desktop/terminal/painter.h"
 #include "desktop/terminal/sixel_encoder.h"
+#include "front_end/colour_distance.h"
 #include "helpers/picture_frames.h"
 #include "helpers/sixel_decoder.h"
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "demo/palette.h"
 #include "desktop/terminal/painter.h"
+#include "front_end/rgb.h"
 #include "helpers/picture_frames.h"
 #include "helpers/terminal_model.h"
-#include "demo/palette.h"
-#include "front_end/rgb.h"
 
 using desktop::CellGrid;
 using desktop::CellRect;
