@@ -1,7 +1,7 @@
 # starfield-capture: the demo headless, as PNG, GIF, raw and rgb frames.
 add_library(starfield_capture_outputs STATIC src/capture/outputs.cpp)
 target_include_directories(starfield_capture_outputs PUBLIC src)
-target_link_libraries(starfield_capture_outputs PUBLIC starfield_front_end PkgConfig::CGIF)
+target_link_libraries(starfield_capture_outputs PUBLIC starfield_png PkgConfig::CGIF)
 target_compile_options(starfield_capture_outputs PRIVATE ${STARFIELD_WARNINGS})
 # The tool as a function of its command line and the progress line's clock.
 add_library(starfield_capture_tool STATIC src/capture/capture_tool.cpp src/capture/progress.cpp)

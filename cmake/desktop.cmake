@@ -31,11 +31,12 @@ add_library(starfield_desktop STATIC
   src/desktop/terminal/kitty_painter.cpp
   src/desktop/terminal/sixel_encoder.cpp
   src/desktop/terminal/sixel_painter.cpp
-  src/desktop/terminal/terminal_screen.cpp)
+  src/desktop/terminal/terminal_screen.cpp
+  src/desktop/saver/saver_target.cpp)
 # Includes across folders are written from src/ ("desktop/tty/terminal.h"),
 # so that one running up a layer shows in review (tests/layers_test.py).
 target_include_directories(starfield_desktop PUBLIC src PRIVATE ${GENERATED_DIR})
-target_link_libraries(starfield_desktop PUBLIC starfield_loop starfield_front_end)
+target_link_libraries(starfield_desktop PUBLIC starfield_loop starfield_png)
 target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 # Xlib: whether a window manager runs to carry out fullscreen, and a lost
 # X server in one line, for the window and the screensaver alike, as a
@@ -47,8 +48,9 @@ add_executable(starfield src/desktop/main.cpp src/desktop/sdl/window_screen.cpp
   src/desktop/sdl/window_keys.cpp src/desktop/sdl/window_pixels.cpp
   src/desktop/sdl/window_events.cpp src/desktop/sdl/window_fullscreen.cpp
   src/desktop/x11/x11_server.cpp src/desktop/x11/x11_picture.cpp
-  src/desktop/wayland/wayland_buffers.cpp)
-target_link_libraries(starfield PRIVATE starfield_desktop starfield_host SDL2::SDL2 X11::X11
+  src/desktop/wayland/wayland_buffers.cpp src/desktop/saver/saver_screen.cpp
+  src/desktop/x11/saver_window.cpp)
+target_link_libraries(starfield PRIVATE starfield_desktop starfield_emulated_pc SDL2::SDL2 X11::X11
   X11::Xext PkgConfig::WAYLAND_CLIENT)
 target_compile_options(starfield PRIVATE ${STARFIELD_WARNINGS})
 # --version answers with the project's version, as starfield-capture does.
@@ -56,12 +58,10 @@ target_compile_definitions(starfield PRIVATE STARFIELD_VERSION="${PROJECT_VERSIO
 # Debian puts games in /usr/games.
 install(TARGETS starfield RUNTIME DESTINATION games)
 
-# The screensaver: starfield as a hack of XScreenSaver, drawing with Xlib
-# into the window the saver gives it, through MIT-SHM (libXext) where the
-# X server offers it.
-target_sources(starfield_desktop PRIVATE src/desktop/saver/saver_target.cpp)
-target_sources(starfield PRIVATE src/desktop/saver/saver_screen.cpp
-  src/desktop/x11/saver_window.cpp)
+# The screensaver (saver/, with its window's Xlib in x11/, in the lists
+# above): starfield as a hack of XScreenSaver, drawing with Xlib into the
+# window the saver gives it, through MIT-SHM (libXext) where the X server
+# offers it.
 # Where Debian's XScreenSaver finds its hacks and their settings, as its own
 # hack packages install them; the hack is the program itself.
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/saver)

@@ -5,7 +5,7 @@ set(STARFIELD_MAINTAINER "starfield developers <starfield@maintainers.invalid>" 
 set(ICON_SIZES 16 22 24 32 48 64 128 256)
 set(ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons)
 add_executable(make_icons tools/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE starfield_front_end)
+target_link_libraries(make_icons PRIVATE starfield_png)
 target_compile_options(make_icons PRIVATE ${STARFIELD_WARNINGS})
 set(ICON_FILES)
 foreach(size IN LISTS ICON_SIZES)

@@ -1,8 +1,8 @@
 # The libraries of plain C++ with no system's library, which the host's
-# build (host.cmake, desktop.cmake) and the Windows programs' (windows.cmake)
-# both link. starfield_host: the demo on the emulated PC, with what a
+# build (host.cmake, desktop.cmake) and the Windows programs' (win32.cmake)
+# both link. starfield_emulated_pc: the demo on the emulated PC, with what a
 # hosted process adds to the machine (host/).
-add_library(starfield_host STATIC
+add_library(starfield_emulated_pc STATIC
   ${PORTABLE_SOURCES}
   ${EMULATED_PC_SOURCES}
   src/platform/time_of_day.cpp
@@ -11,8 +11,8 @@ add_library(starfield_host STATIC
   src/emulated_pc/host/host_services.cpp)
 # The one root, src/, and the emulated PC's own video_window.h and
 # console_services.h, which the platform's headers include by name.
-target_include_directories(starfield_host PUBLIC src src/emulated_pc/host src/emulated_pc)
-target_compile_options(starfield_host PRIVATE ${STARFIELD_WARNINGS})
+target_include_directories(starfield_emulated_pc PUBLIC src src/emulated_pc/host src/emulated_pc)
+target_compile_options(starfield_emulated_pc PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
@@ -24,11 +24,11 @@ set(SCALER_SOURCES
   src/front_end/scaling/sharp_scaler.cpp
   src/front_end/scaling/change_scan.cpp
   src/front_end/scaling/merge.cpp)
-add_library(starfield_picture STATIC ${SCALER_SOURCES} src/front_end/picture_layout.cpp
+add_library(starfield_front_end STATIC ${SCALER_SOURCES} src/front_end/picture_layout.cpp
   src/front_end/presenter.cpp)
-target_include_directories(starfield_picture PUBLIC src)
-target_link_libraries(starfield_picture PUBLIC starfield_host)
-target_compile_options(starfield_picture PRIVATE ${STARFIELD_WARNINGS})
+target_include_directories(starfield_front_end PUBLIC src)
+target_link_libraries(starfield_front_end PUBLIC starfield_emulated_pc)
+target_compile_options(starfield_front_end PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${SCALER_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
@@ -40,5 +40,11 @@ add_library(starfield_loop STATIC
   src/desktop/loop/command_line.cpp
   src/desktop/loop/machine_loop.cpp)
 target_include_directories(starfield_loop PUBLIC src)
-target_link_libraries(starfield_loop PUBLIC starfield_host)
+target_link_libraries(starfield_loop PUBLIC starfield_emulated_pc)
 target_compile_options(starfield_loop PRIVATE ${STARFIELD_WARNINGS})
+
+# The Windows screensaver's arguments, read apart from Win32: plain C++, so
+# that the host's tests take them too.
+add_library(starfield_saver_arguments STATIC src/desktop/win32/saver_arguments.cpp)
+target_include_directories(starfield_saver_arguments PUBLIC src)
+target_compile_options(starfield_saver_arguments PRIVATE ${STARFIELD_WARNINGS})

@@ -37,10 +37,13 @@ if(STARFIELD_TESTS)
     tests/desktop/wayland/buffer_copies_tests.cpp
     tests/desktop/window_common/text_screen_tests.cpp
     tests/desktop/window_common/closing_text_screen_tests.cpp
-    tests/desktop/window_common/key_action_tests.cpp)
+    tests/desktop/window_common/key_action_tests.cpp
+    tests/desktop/saver/saver_target_tests.cpp
+    tests/desktop/win32/saver_arguments_tests.cpp)
   # libsixel: the decoder, apart from our encoder, that reads the sixel back.
   target_link_libraries(starfield_tests PRIVATE
-    starfield_capture_outputs starfield_desktop GIF::GIF PkgConfig::SIXEL GTest::gtest_main)
+    starfield_capture_outputs starfield_desktop starfield_saver_arguments GIF::GIF PkgConfig::SIXEL
+    GTest::gtest_main)
   target_include_directories(starfield_tests PRIVATE tests ${GENERATED_DIR})
   # starfield-capture with its progress line's clock stepped, for the test of that line.
   add_executable(capture_stepped_clock tests/helpers/capture_stepped_clock.cpp)
@@ -144,13 +147,12 @@ if(STARFIELD_TESTS)
 
   if(STARFIELD_SANITIZE)
     message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, uefi_in_qemu, "
-      "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches "
-      "and debian_package: the DOS programs, the disk images and the page are 16-bit and wasm32 code, which the "
-      "sanitizers cannot instrument, and the package is tested as shipped")
+      "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches, "
+      "windows_under_wine and debian_package: the DOS programs, the disk images, the page and the Windows programs are "
+      "16-bit, wasm32 and mingw-w64's code, which the sanitizers cannot instrument, and the package is tested as shipped")
   endif()
 
   # The screensaver's (cmake/desktop.cmake).
-  target_sources(starfield_tests PRIVATE tests/desktop/saver/saver_target_tests.cpp)
   add_executable(x11_plain_window tests/helpers/x11_plain_window.cpp)
   target_link_libraries(x11_plain_window PRIVATE X11::X11)
   add_test(NAME saver_end_to_end
@@ -158,4 +160,18 @@ if(STARFIELD_TESTS)
             $<TARGET_FILE:starfield> $<TARGET_FILE:x11_plain_window>)
   set_tests_properties(saver_end_to_end PROPERTIES
     TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+
+  # The Windows programs (cmake/windows.cmake): both under Wine in Xvfb with
+  # openbox, in a prefix of the run's own, skipped with a message where Wine
+  # or openbox is missing; and the zip as tools/package windows builds it,
+  # with a build of its own.
+  if(STARFIELD_BUILD_WINDOWS)
+    add_test(NAME windows_under_wine
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/windows_e2e.py
+              ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(windows_under_wine PROPERTIES TIMEOUT 900 LABELS e2e)
+    add_test(NAME windows_zip
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/tools/windows_package_test.py)
+    set_tests_properties(windows_zip PROPERTIES TIMEOUT 900 LABELS package)
+  endif()
 endif()

@@ -40,7 +40,7 @@ if(STARFIELD_BUILD_WEB)
     VERBATIM)
   # The PC's numbers for the page's script, from the same headers.
   add_executable(page_constants tools/page_constants.cpp)
-  target_link_libraries(page_constants PRIVATE starfield_host)
+  target_link_libraries(page_constants PRIVATE starfield_emulated_pc)
   add_custom_command(OUTPUT ${WEB_DIR}/pc.js
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_DIR}
     COMMAND page_constants ${WEB_DIR}/pc.js
