@@ -63,10 +63,13 @@ if(STARFIELD_TESTS)
   add_test(NAME desktop_layers
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/layers_test.py ${CMAKE_SOURCE_DIR})
   set_tests_properties(desktop_layers PROPERTIES LABELS unit)
+  # Alone: its stand-in terminal must answer the program's questions within
+  # the 150 ms the program gives them, which a browser test beside it on
+  # two cores can make it miss.
   add_test(NAME terminal_end_to_end
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/terminal_e2e.py $<TARGET_FILE:starfield>)
   set_tests_properties(terminal_end_to_end PROPERTIES
-    TIMEOUT 300 LABELS e2e ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    TIMEOUT 300 LABELS e2e RUN_SERIAL ON ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   add_test(NAME desktop_end_to_end
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/desktop_e2e.py
             $<TARGET_FILE:starfield> $<TARGET_FILE:x11_close_window>)

@@ -232,6 +232,9 @@ int run_windows_saver(const Settings& settings, const SaverRequest& request) {
     if (request.mode == SaverMode::settings) return show_settings(window);
     SaverScreens screens(settings, request.mode == SaverMode::preview ? window : nullptr);
     if (!screens.open()) {
+        // The preview's window can go while the child is being made in it,
+        // which then fails: ended as a saver is when its window goes.
+        if (request.mode == SaverMode::preview && !IsWindow(window)) return 0;
         tell_user("cannot open the screensaver's window (Windows error " +
                   std::to_string(GetLastError()) + ")");
         return 1;
