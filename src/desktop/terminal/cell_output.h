@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "front_end/rgb.h"
 #include "emulated_pc/host/machine.h"
+#include "front_end/rgb.h"
 
 namespace desktop {
 

@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
+#include "emulated_pc/host/machine.h"
 #include "font_shape.h"
 #include "front_end/picture_layout.h"
 #include "front_end/rgb.h"
-#include "emulated_pc/host/machine.h"
 
 namespace desktop {
 
