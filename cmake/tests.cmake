@@ -19,7 +19,7 @@ if(STARFIELD_TESTS)
     tests/front_end/dac_colour_tests.cpp
     tests/front_end/frame_tracker_tests.cpp
     tests/front_end/picture_layout_tests.cpp
-    tests/front_end/picture_scaler_tests.cpp
+    tests/front_end/scaling/sharp_scaler_tests.cpp
     tests/front_end/presenter_tests.cpp
     tests/capture/capture_tests.cpp
     tests/desktop/tty/terminal_input_tests.cpp
