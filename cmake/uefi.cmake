@@ -20,12 +20,12 @@ if(STARFIELD_BUILD_UEFI)
   # Architecture, the file's name the firmware looks for, flags of its own.
   # x86-64's firmware interrupts use the stack below the stack pointer: no
   # red zone.
-  foreach(spec IN ITEMS "x86_64 BOOTX64 -mno-red-zone" "aarch64 BOOTAA64")
-    separate_arguments(spec)
-    list(POP_FRONT spec arch name)
+  foreach(build IN ITEMS "x86_64 BOOTX64 -mno-red-zone" "aarch64 BOOTAA64")
+    separate_arguments(build)
+    list(POP_FRONT build arch name)
     freestanding_flags(UEFI_${arch}_FLAGS --target=${arch}-unknown-windows -std=c++20 -O2
         -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
-        -fno-asynchronous-unwind-tables ${spec}
+        -fno-asynchronous-unwind-tables ${build}
         -I${CMAKE_SOURCE_DIR}/src/emulated_pc/plain -I${CMAKE_SOURCE_DIR}/src/emulated_pc
         ${STARFIELD_WARNINGS})
     # -Brepro: a hash of the contents where the linker would write the time.

@@ -75,12 +75,18 @@ AREAS = {
 }
 
 
-def area_of(path):
-    """The area (from src/) that `path` (from src/) lies in, or None."""
+def nearest_named(path, table):
+    """The folder of `path` (from src/), or its nearest parent, named in
+    `table`; None when none is."""
     folder = os.path.dirname(path)
-    while folder and folder not in AREAS:
+    while folder and folder not in table:
         folder = os.path.dirname(folder)
     return folder or None
+
+
+def area_of(path):
+    """The area (from src/) that `path` (from src/) lies in, or None."""
+    return nearest_named(path, AREAS)
 
 
 def area_faults(src, files):
@@ -173,10 +179,7 @@ def layer_of(folder):
 
 def folder_of(path):
     """The layered folder `path` (from src/) belongs to, or None."""
-    folder = os.path.dirname(path)
-    while folder and folder not in LAYERS:
-        folder = os.path.dirname(folder)
-    return folder or None
+    return nearest_named(path, LAYERS)
 
 
 def faults(src, files):

@@ -1,7 +1,7 @@
 // The few UEFI types and services the firmware application uses, laid out
-// as the UEFI specification (2.x) gives them. Every table keeps its members
-// in the specification's order up to the last one used; services not used
-// are plain pointers. The calling convention is the target's own (the
+// as UEFI 2.x firmware hands them over. Every table keeps its members in the
+// firmware's order up to the last one used; services not used are plain
+// pointers. The calling convention is the target's own (the
 // Microsoft x64 one on x86-64, AAPCS64 on arm64): the application is built
 // for a PE target, whose default is what the firmware calls with.
 // Freestanding.

@@ -67,14 +67,14 @@ void wait_until(uint64_t deadline, uint64_t hz, efi::Event timer, efi::SimpleTex
 void show_text_screen() {
     firmware->con_out->clear_screen(firmware->con_out);
     const emulated_pc::Pc& pc = emulated_pc::machine;
-    for (int row = 0; row <= pc.cursor_row; ++row) {
+    for (int row = 0; row < pc.cursor_row; ++row) {
         char16_t line[vga::TEXT_COLUMNS + 1];
         int length = 0;
         for (int column = 0; column < pc.text_columns(); ++column)
             line[length++] = static_cast<unsigned char>(pc.text[row][column].character);
         while (length > 0 && line[length - 1] == u' ') --length;
         line[length] = 0;
-        if (row < pc.cursor_row) say(line);
+        say(line);
     }
 }
 
