@@ -1,22 +1,7 @@
 # starfield: the desktop program. SDL stays in src/desktop/sdl/, Xlib in
 # src/desktop/x11/, libwayland-client in src/desktop/wayland/.
 
-# The window's text screen in the system's VGA console font
-# (STARFIELD_CONSOLE_FONT), turned into a header at build time.
-add_executable(console_font tools/console_font.cpp)
-target_link_libraries(console_font PRIVATE ZLIB::ZLIB)
-target_include_directories(console_font PRIVATE src)
-set(GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
-add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${GENERATED_DIR}
-  COMMAND console_font ${STARFIELD_CONSOLE_FONT} ${GENERATED_DIR}/vga_font.h
-  DEPENDS console_font ${STARFIELD_CONSOLE_FONT} ${CMAKE_SOURCE_DIR}/src/desktop/window_common/font_shape.h
-  COMMENT "Font: the VGA font for the window's text screen"
-  VERBATIM)
 add_library(starfield_desktop STATIC
-  ${GENERATED_DIR}/vga_font.h
-  src/desktop/window_common/text_screen.cpp
-  src/desktop/window_common/closing_text_screen.cpp
   src/desktop/window_common/key_action.cpp
   src/desktop/wayland/buffer_copies.cpp
   src/desktop/tty/terminal.cpp
@@ -35,7 +20,7 @@ add_library(starfield_desktop STATIC
   src/desktop/saver/saver_target.cpp)
 # Includes across folders are written from src/ ("desktop/tty/terminal.h"),
 # so that one running up a layer shows in review (tests/layers_test.py).
-target_include_directories(starfield_desktop PUBLIC src PRIVATE ${GENERATED_DIR})
+target_include_directories(starfield_desktop PUBLIC src)
 target_link_libraries(starfield_desktop PUBLIC starfield_loop starfield_png)
 target_compile_options(starfield_desktop PRIVATE ${STARFIELD_WARNINGS})
 # Xlib: whether a window manager runs to carry out fullscreen, and a lost

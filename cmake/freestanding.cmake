@@ -39,7 +39,8 @@ endfunction()
 # OBJECT_DIR/src/platform/dos/dos_start.S.o), so that sources of the same
 # name in different folders never share an object.
 # The compiler writes each object's header dependencies to a depfile, which
-# every generator (Makefiles and Ninja alike) follows.
+# every generator (Makefiles and Ninja alike) follows; headers the build
+# makes, listed in FLAGS_VAR_HEADERS, are made before any object compiles.
 function(compile_freestanding out label object_dir compiler flags_var)
   # Flags set without freestanding_flags are taken to be set in the file
   # that calls this.
@@ -58,7 +59,7 @@ function(compile_freestanding out label object_dir compiler flags_var)
               -MD -MF ${object}.d
               -c ${CMAKE_SOURCE_DIR}/${source} -o ${object}
       # A change to the file that holds the flags rebuilds.
-      DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${flags_file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${flags_file} ${${flags_var}_HEADERS}
       DEPFILE ${object}.d
       COMMENT "${label}: compiling ${source}"
       VERBATIM)

@@ -16,20 +16,26 @@ target_compile_options(starfield_emulated_pc PRIVATE ${STARFIELD_WARNINGS})
 set_source_files_properties(${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
-# The sharp scaler, freestanding as the demo is (a build without a C++
-# library reuses it), and over it the presenter, the one way to the pixels
-# of every front end that draws into pixels of its own; where the picture
-# goes in a window.
-set(SCALER_SOURCES
+# The sharp scaler and over it the presenter, the one way to the pixels of
+# every front end that draws into pixels of its own; where the picture goes
+# in a window; the PC's text screen in the VGA font (from STARFIELD_FONT_DIR)
+# and its blinking at the end of a run. Freestanding as the demo is, so that
+# the UEFI applications (uefi.cmake) draw with the same; the desktop's heap
+# is the presenter's memory here.
+set(FRONT_END_SOURCES
   src/front_end/scaling/sharp_scaler.cpp
   src/front_end/scaling/change_scan.cpp
-  src/front_end/scaling/merge.cpp)
-add_library(starfield_front_end STATIC ${SCALER_SOURCES} src/front_end/picture_layout.cpp
-  src/front_end/presenter.cpp)
-target_include_directories(starfield_front_end PUBLIC src)
+  src/front_end/scaling/merge.cpp
+  src/front_end/picture_layout.cpp
+  src/front_end/presenter.cpp
+  src/front_end/text_screen.cpp
+  src/front_end/closing_text_screen.cpp)
+add_library(starfield_front_end STATIC ${FRONT_END_SOURCES} ${STARFIELD_FONT_DIR}/vga_font.h
+  src/front_end/heap_memory.cpp)
+target_include_directories(starfield_front_end PUBLIC src PRIVATE ${STARFIELD_FONT_DIR})
 target_link_libraries(starfield_front_end PUBLIC starfield_emulated_pc)
 target_compile_options(starfield_front_end PRIVATE ${STARFIELD_WARNINGS})
-set_source_files_properties(${SCALER_SOURCES} PROPERTIES
+set_source_files_properties(${FRONT_END_SOURCES} PROPERTIES
   COMPILE_OPTIONS "${DEMO_FREESTANDING_FLAGS}")
 
 # The machine loop's portable half, which a host without POSIX links as it

@@ -35,8 +35,8 @@ if(STARFIELD_TESTS)
     tests/desktop/terminal/sixel_encoder_tests.cpp
     tests/desktop/terminal/terminal_capabilities_tests.cpp
     tests/desktop/wayland/buffer_copies_tests.cpp
-    tests/desktop/window_common/text_screen_tests.cpp
-    tests/desktop/window_common/closing_text_screen_tests.cpp
+    tests/front_end/text_screen_tests.cpp
+    tests/front_end/closing_text_screen_tests.cpp
     tests/desktop/window_common/key_action_tests.cpp
     tests/desktop/saver/saver_target_tests.cpp
     tests/desktop/win32/saver_arguments_tests.cpp)

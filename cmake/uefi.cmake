@@ -5,10 +5,10 @@
 # says whether the tools are there; bare.cmake puts the applications into
 # the disk image.
 if(STARFIELD_BUILD_UEFI)
-  set(UEFI_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}
+  set(UEFI_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} ${FRONT_END_SOURCES}
       src/emulated_pc/plain/plain_machine.cpp src/platform/time_of_day.cpp
       src/platform/freestanding_runtime.cpp src/desktop/loop/frame_scheduler.cpp
-      src/uefi/uefi_main.cpp src/uefi/gop_picture.cpp)
+      src/uefi/uefi_main.cpp src/uefi/gop_target.cpp)
   # The frames image's applications (tests/frame_dumps/uefi/): the demo's
   # frame after N frames, from QEMU's fw_cfg, written to the volume.
   set(UEFI_FRAMES_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}
@@ -27,7 +27,8 @@ if(STARFIELD_BUILD_UEFI)
         -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
         -fno-asynchronous-unwind-tables ${build}
         -I${CMAKE_SOURCE_DIR}/src/emulated_pc/plain -I${CMAKE_SOURCE_DIR}/src/emulated_pc
-        ${STARFIELD_WARNINGS})
+        -I${STARFIELD_FONT_DIR} ${STARFIELD_WARNINGS})
+    set(UEFI_${arch}_FLAGS_HEADERS ${STARFIELD_FONT_DIR}/vga_font.h)
     # -Brepro: a hash of the contents where the linker would write the time.
     link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI LABEL UEFI-${arch}
       COMPILER ${CLANG_CXX} FLAGS UEFI_${arch}_FLAGS

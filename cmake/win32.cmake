@@ -26,23 +26,21 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # A release leaves out the symbols, as Debian's packages do.
 add_link_options($<$<CONFIG:Release>:-s>)
 
+set(STARFIELD_FONT_DIR ${STARFIELD_WINDOWS_FONT_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/portable.cmake)
 # mingw-w64's C library has localtime_r, the clock's, where POSIX is asked
 # for.
 target_compile_definitions(starfield_emulated_pc PRIVATE _POSIX_C_SOURCE=200112L)
 
 # What the two programs share: the machine loop's portable half and the
-# settings, the presenter, the closing text screen (its font made by the
-# host's build, which passes its folder) and the keys as the Linux window
-# has them, and the Win32 picture and pacing.
+# settings, the presenter and the closing text screen (its font made by the
+# host's build, which passes its folder), the keys as the Linux window has
+# them, and the Win32 picture and pacing.
 add_library(starfield_windows_core STATIC
-  src/desktop/window_common/text_screen.cpp
-  src/desktop/window_common/closing_text_screen.cpp
   src/desktop/window_common/key_action.cpp
   src/desktop/win32/win32_picture.cpp
   src/desktop/win32/win32_keys.cpp)
-target_include_directories(starfield_windows_core PUBLIC src
-  PRIVATE ${STARFIELD_WINDOWS_FONT_DIR})
+target_include_directories(starfield_windows_core PUBLIC src)
 target_link_libraries(starfield_windows_core PUBLIC starfield_loop starfield_front_end
   starfield_saver_arguments winmm)
 target_compile_options(starfield_windows_core PRIVATE ${STARFIELD_WARNINGS})

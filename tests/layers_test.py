@@ -17,10 +17,12 @@ that names a header found in several folders is the platform's choice per
 target (video_window.h, console_services.h) and is left out.
 
 The screens of pixels (the SDL window, the X picture, the Wayland buffers,
-the screensavers, the Win32 windows) reach their pixels only through the
+the screensavers, the Win32 windows, UEFI's graphics output) reach their pixels only through the
 presenter (front_end/presenter.h): none scales, finds changes or merges
-rectangles for itself. The sharp scaler under front_end/scaling/ stays
-freestanding.
+rectangles for itself. The front end's part that the UEFI applications
+compile with no C++ library (the sharp scaler under front_end/scaling/, the
+presenter, the picture's place and the text screen) stays freestanding, and
+the scaler stays whole in its folder.
 
 Usage: layers_test.py [SOURCE_DIR] [unittest arguments]
 """
@@ -124,15 +126,19 @@ def area_faults(src, files):
 
 # The folders of the screens that draw into pixels of their own.
 PIXEL_SCREENS = ("desktop/sdl", "desktop/window_common", "desktop/wayland", "desktop/x11",
-                 "desktop/saver", "desktop/win32")
+                 "desktop/saver", "desktop/win32", "uefi")
 
 # The scaler's and the merge's own functions and types, which only the
 # presenter calls.
 SCALER_NAMES = re.compile(r"\b(merge_for_display|scan_changes|first_difference|SharpScaler|"
                           r"ScalerMemory|MergeBox|PictureScaler)\b")
 
-# What the freestanding scaler includes of the C++ library.
-FREESTANDING_HEADERS = ("cstdint", "cstddef", "bit", "initializer_list")
+# The front end's freestanding files, by the start of their paths from src/.
+FREESTANDING = ("front_end/scaling/", "front_end/presenter.", "front_end/picture_layout.",
+                "front_end/text_screen.", "front_end/closing_text_screen.",
+                "front_end/font_shape.h")
+# What they include of the system: a freestanding compiler's own.
+FREESTANDING_HEADERS = ("stdint.h", "stddef.h")
 
 
 def code_of(text):
@@ -154,11 +160,16 @@ def scaling_faults(path, text):
         for name in sorted(set(SCALER_NAMES.findall(code_of(text)))):
             found.append(f"{path}: calls the scaler or the merge ({name}) itself: a screen of "
                          "pixels draws through front_end/presenter.h")
-    if here == "front_end/scaling":
+    if path.startswith(FREESTANDING):
         for name in SYSTEM_INCLUDE.findall(text):
             if name not in FREESTANDING_HEADERS:
-                found.append(f"{path}: <{name}> is not freestanding: the scaler allocates "
-                             "nothing and needs no C++ library")
+                found.append(f"{path}: <{name}> is not freestanding: the UEFI applications "
+                             "compile it with no C++ library")
+        for name in INCLUDE.findall(text):
+            if name.startswith("front_end/") and not name.startswith(FREESTANDING):
+                found.append(f"{path}: \"{name}\" is not freestanding: the UEFI applications "
+                             "compile it with no C++ library")
+    if here == "front_end/scaling":
         for name in INCLUDE.findall(text):
             if "/" in name and not name.startswith("front_end/scaling/"):
                 found.append(f"{path}: \"{name}\" is outside the freestanding scaler")
@@ -339,10 +350,15 @@ class Layers(unittest.TestCase):
                                      'const char* why = "scan_changes";\n',
               "front_end/presenter.h": ""}, []),
             # The scaler outside what a freestanding build has.
-            ({"front_end/scaling/m.cpp": "#include <vector>\n#include <cstdint>\n"
+            ({"front_end/scaling/m.cpp": "#include <vector>\n#include <stdint.h>\n"
                                          '#include "front_end/picture_layout.h"\n',
               "front_end/picture_layout.h": ""},
              ["<vector> is not freestanding", "outside the freestanding scaler"]),
+            # The presenter reaching for what the hosted front end has.
+            ({"front_end/presenter.cpp": '#include <cstdint>\n#include "front_end/rgb.h"\n'
+                                         '#include "front_end/scaling/merge.h"\n',
+              "front_end/rgb.h": "", "front_end/scaling/merge.h": ""},
+             ["<cstdint> is not freestanding", '"front_end/rgb.h" is not freestanding']),
         ]
         self.assert_found_in_small_trees(faults, cases)
 

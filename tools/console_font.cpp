@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "desktop/window_common/font_shape.h"
+#include "front_end/font_shape.h"
 
 using desktop::CHARACTERS;
 using desktop::FIRST_CHARACTER;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out,
                  "// Generated at build time from %s: do not edit.\n"
-                 "#pragma once\n\n#include <cstdint>\n\n"
+                 "#pragma once\n\n#include <stdint.h>\n\n"
                  "// Rows of the glyphs of characters %d..%d, top first, bit 7 leftmost.\n"
                  "constexpr uint8_t FONT_8X16[%d][%d] = {\n",
                  argv[1], FIRST_CHARACTER, LAST_CHARACTER, CHARACTERS, GLYPH_HEIGHT);

@@ -12,6 +12,11 @@ constexpr uint8_t dac_level_to_8bit(uint8_t level) {
     return static_cast<uint8_t>(level << 2 | level >> 4);
 }
 
+// The text modes' 16 colours (as 0xRRGGBB), by attribute nibble.
+constexpr uint32_t TEXT_COLOURS[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                       0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 // A DAC entry as an opaque 0xAARRGGBB pixel.
 constexpr uint32_t dac_to_argb(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | uint32_t{dac_level_to_8bit(red)} << 16 |

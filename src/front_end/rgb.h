@@ -21,9 +21,4 @@ std::array<uint32_t, 256> dac_palette_to_argb(const Dac& dac) {
     return argb;
 }
 
-// The text modes' 16 colours (as 0xRRGGBB), by attribute nibble.
-constexpr std::array<uint32_t, 16> TEXT_COLOURS = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
 }  // namespace pc

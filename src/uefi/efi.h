@@ -21,6 +21,7 @@ constexpr Status SUCCESS = 0;
 constexpr Status ERROR_BIT = 0x8000000000000000ull;
 constexpr Status NOT_READY = ERROR_BIT | 6;
 constexpr Status UNSUPPORTED = ERROR_BIT | 3;
+constexpr Status OUT_OF_RESOURCES = ERROR_BIT | 9;
 
 constexpr bool failed(Status s) { return (s & ERROR_BIT) != 0; }
 

@@ -2,13 +2,14 @@
 """starfield.img booted by UEFI firmware in QEMU (TCG, no display): EDK2's
 OVMF on x86-64 as a SATA disk and as a USB stick on xHCI, its arm64 build on
 QEMU's virt machine as a virtio disk. The picture is read back through QMP's
-screendump; keys go in through QMP's send-key; the text screen is read from
-the serial console, which the firmware's console mirrors.
+screendump, the text screen read from it by the glyphs of the build's VGA
+font; keys go in through QMP's send-key.
 
 Usage: uefi_e2e.py BUILD_DIR [unittest arguments]
 """
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -91,6 +92,16 @@ def logo_colours():
     return pixels
 
 
+def font_glyphs():
+    """{16 rows of a glyph: its character} of the build's VGA font, the
+    cursor's lines (14 and 15) left out."""
+    with open(os.path.join(BUILD, "generated", "vga_font.h"), encoding="ascii") as f:
+        rows = re.findall(r"\{((?:0x[0-9A-F]{2}, ){15}0x[0-9A-F]{2})\}", f.read())
+    assert len(rows) == 95, len(rows)
+    return {tuple(int(v, 16) for v in row.split(", ")[:14]): chr(32 + i)
+            for i, row in enumerate(rows)}
+
+
 class Qemu:
     """One firmware boot of a copy of the image, driven through QMP."""
 
@@ -147,6 +158,29 @@ class Qemu:
         self.command("screendump", filename=path)
         return read_ppm(path)
 
+    def text_rows(self, glyphs, rows=3):
+        """The first `rows` rows of the PC's text screen as the 4:3 picture
+        shows it: its 640 x 400 pixels sampled at the middle of each one's
+        block, lit where brighter than half, each cell read as the glyph it
+        matches ('?' for none)."""
+        width, height, rgb = self.screen()
+        left, top, w, h = picture_rectangle(width, height)
+
+        def lit(x, y):
+            at = ((top + (2 * y + 1) * h // 800) * width + left + (2 * x + 1) * w // 1280) * 3
+            return max(rgb[at:at + 3]) > 0x80
+
+        text = []
+        for row in range(rows):
+            line = ""
+            for column in range(80):
+                glyph = tuple(sum(0x80 >> bit for bit in range(8)
+                                  if lit(column * 8 + bit, row * 16 + line_y))
+                              for line_y in range(14))
+                line += glyphs.get(glyph, "?")
+            text.append(line.rstrip())
+        return text
+
     def wait_for_power_off(self):
         wait_for(lambda: self.process.poll() is not None, BOOT_DEADLINE_S,
                  "the machine powered off", interval_s=0.2)
@@ -191,10 +225,12 @@ class UefiBoot(UefiTest):
     """starfield.img as a user boots it."""
 
     logo = None
+    glyphs = None
 
     @classmethod
     def setUpClass(cls):
         cls.logo = logo_colours()
+        cls.glyphs = font_glyphs()
 
     def logo_misses(self, qemu):
         """The logo's pixels not shown in their colour at their place of the
@@ -216,9 +252,11 @@ class UefiBoot(UefiTest):
                  seen=lambda: f"{len(self.logo_misses(qemu))} of {len(self.logo)} pixels missed",
                  interval_s=1.0)
 
-    def wait_for_serial(self, qemu, text):
-        wait_for(lambda: text in qemu.serial_text(), DEADLINE_S, repr(text),
-                 seen=lambda: qemu.serial_text()[-300:])
+    def wait_for_text(self, qemu, *rows):
+        """Waits for the text screen to show `rows` at its top."""
+        wait_for(lambda: qemu.text_rows(self.glyphs, len(rows)) == list(rows), DEADLINE_S,
+                 f"the text screen's rows {rows}",
+                 seen=lambda: qemu.text_rows(self.glyphs, len(rows)), interval_s=0.5)
 
     def test_x86_64_sata_disk_a_key_before_the_start_is_not_for_the_demo(self):
         # A key typed as the firmware loads the application waits in the
@@ -232,24 +270,27 @@ class UefiBoot(UefiTest):
         self.wait_for_the_logo(qemu)
         time.sleep(2)
         self.assertEqual(self.logo_misses(qemu), [], "the demo ran on")
-        self.assertNotIn(CREDIT_LINE, qemu.serial_text())
         qemu.press("a")
-        self.wait_for_serial(qemu, CREDIT_LINE)
+        self.wait_for_text(qemu, CREDIT_LINE, "", "")
+        # The text screen stays until a key, which returns to the firmware:
+        # with no other boot entry, its own menu or shell.
         time.sleep(1)
-        self.assertNotIn("^C", qemu.serial_text().split(CREDIT_LINE, 1)[1])
+        self.assertEqual(qemu.text_rows(self.glyphs), [CREDIT_LINE, "", ""])
+        qemu.press("a")
+        wait_for(lambda: qemu.text_rows(self.glyphs) != [CREDIT_LINE, "", ""], DEADLINE_S,
+                 "the firmware's screen after a key", interval_s=0.5)
 
     def test_x86_64_usb_stick_ctrl_break(self):
         qemu = self.boot("x86_64", "usb")
         self.wait_for_the_logo(qemu)
         qemu.press("ctrl", "pause")
-        self.wait_for_serial(qemu, CREDIT_LINE)
-        self.wait_for_serial(qemu, "^C")
+        self.wait_for_text(qemu, CREDIT_LINE, "^C", "")
 
     def test_aarch64_virtio_disk(self):
         qemu = self.boot("aarch64", "virtio")
         self.wait_for_the_logo(qemu)
         qemu.press("a")
-        self.wait_for_serial(qemu, CREDIT_LINE)
+        self.wait_for_text(qemu, CREDIT_LINE, "", "")
 
 
 def fw_cfg_values(clock=None, frames=None):

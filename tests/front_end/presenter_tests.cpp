@@ -168,3 +168,71 @@ TEST(Presenter, DrawsAllOfItWhereverWhatWasShownNoLongerCounts) {
         }
     }
 }
+
+namespace {
+
+// Memory that refuses blocks while `refuse` is set, and counts the blocks
+// it has out.
+class RefusingMemory final : public front_end::Memory {
+  public:
+    bool refuse = false;
+    int out = 0;
+
+    void* allocate(size_t bytes) override {
+        if (refuse) return nullptr;
+        ++out;
+        return ::operator new(bytes);
+    }
+    void release(void* block) override {
+        if (block == nullptr) return;
+        --out;
+        ::operator delete(block);
+    }
+};
+
+}  // namespace
+
+// With no memory for a size nothing is shown and the caller hears of it;
+// with memory again all of it is drawn; every block goes back at the end.
+TEST(Presenter, WithoutMemoryShowsNothingUntilThereIsSome) {
+    RefusingMemory memory;
+    {
+        TestTarget target;
+        front_end::Presenter presenter(false, memory);
+        const std::vector<uint32_t> palette = grey_palette();
+        const std::vector<uint8_t> picture(320 * 200, 9);
+        memory.refuse = true;
+        EXPECT_FALSE(presenter.present(target, {picture.data(), palette.data(), {320, 200}}));
+        EXPECT_TRUE(presenter.out_of_memory());
+        EXPECT_EQ(target.shows, 0);
+        memory.refuse = false;
+        EXPECT_TRUE(presenter.present(target, {picture.data(), palette.data(), {320, 200}}));
+        EXPECT_FALSE(presenter.out_of_memory());
+        EXPECT_EQ(target.drawn, (std::vector<Rect>{{0, 0, 640, 480}}));
+        EXPECT_GT(memory.out, 0);
+    }
+    EXPECT_EQ(memory.out, 0);
+}
+
+// The most rectangles a frame can give: a change in every third pixel of
+// every row, each its own run, at the graphics' and the text screen's sizes
+// (under the sanitizers, any past the presenter's room is caught).
+TEST(Presenter, TakesTheMostChangesAFrameCanHave) {
+    for (const Size source : {Size{320, 200}, Size{640, 400}, Size{7, 3}}) {
+        SCOPED_TRACE(testing::Message() << source.width << " x " << source.height);
+        for (bool merges : {false, true}) {
+            TestTarget target;
+            target.merges = merges;
+            target.now = {source.width * 3, source.height * 3};
+            front_end::Presenter presenter(true);
+            const std::vector<uint32_t> palette = grey_palette();
+            std::vector<uint8_t> picture(static_cast<size_t>(source.width * source.height), 0);
+            ASSERT_TRUE(presenter.present(target, {picture.data(), palette.data(), source}));
+            for (size_t i = 0; i < picture.size(); ++i)
+                if (i % static_cast<size_t>(source.width) % 3 == 0) picture[i] = 1;
+            ASSERT_TRUE(presenter.present(target, {picture.data(), palette.data(), source}));
+            const size_t runs = static_cast<size_t>((source.width + 2) / 3 * source.height);
+            EXPECT_EQ(target.drawn.size(), runs);
+        }
+    }
+}

@@ -18,11 +18,11 @@
 #include "desktop/loop/posix_console.h"
 #include "desktop/tty/signals.h"
 #include "desktop/tty/terminal.h"
-#include "desktop/window_common/closing_text_screen.h"
-#include "desktop/window_common/text_screen.h"
 #include "desktop/x11/x11_server.h"
+#include "front_end/closing_text_screen.h"
 #include "front_end/presenter.h"
 #include "front_end/rgb.h"
+#include "front_end/text_screen.h"
 #include "window_events.h"
 #include "window_fullscreen.h"
 #include "window_keys.h"
@@ -78,8 +78,7 @@ class SdlWindowScreen final : public Screen, private ClosingWindow {
     double now_s() override { return sdl_now_s(); }
     bool ended_from_outside() override { return gone() || signals::terminating_signal() != 0; }
     void show_text(const uint8_t* indices) override {
-        present({indices, TEXT_PALETTE.data(), TEXT_SCREEN_SIZE,
-                 static_cast<int>(TEXT_PALETTE.size())});
+        present({indices, TEXT_PALETTE.argb, TEXT_SCREEN_SIZE, TextPalette::COLOURS});
     }
     Events wait_for_events(int timeout_ms) override;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "desktop/loop/machine_loop.h"
-#include "desktop/window_common/closing_text_screen.h"
-#include "desktop/window_common/text_screen.h"
+#include "front_end/closing_text_screen.h"
 #include "front_end/picture_layout.h"
 #include "front_end/presenter.h"
 #include "front_end/rgb.h"
+#include "front_end/text_screen.h"
 #include "win32_keys.h"
 #include "win32_picture.h"
 
@@ -61,8 +61,8 @@ class Win32WindowScreen final : public Screen, private ClosingWindow {
   private:
     double now_s() override;
     void show_text(const uint8_t* indices) override {
-        presenter_.present(picture_, {indices, TEXT_PALETTE.data(), TEXT_SCREEN_SIZE,
-                                      static_cast<int>(TEXT_PALETTE.size())});
+        presenter_.present(picture_,
+                           {indices, TEXT_PALETTE.argb, TEXT_SCREEN_SIZE, TextPalette::COLOURS});
     }
     Events wait_for_events(int timeout_ms) override;
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);

@@ -1,7 +1,5 @@
 #include "change_scan.h"
 
-#include <bit>
-
 namespace scaling {
 
 // A row holds a star or two, if any: its bytes are compared 32 at a time,
@@ -23,8 +21,8 @@ int first_difference(const uint8_t* now, const uint8_t* before, int c, int count
         if (bits == 0) continue;
         // The first byte in memory is the word's lowest on a little-endian
         // machine, its highest on a big-endian one.
-        const int bit = std::endian::native == std::endian::little ? std::countr_zero(bits)
-                                                                   : std::countl_zero(bits);
+        const int bit = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? __builtin_ctzll(bits)
+                                                                  : __builtin_clzll(bits);
         return c + bit / 8;
     }
     for (; c < count; ++c)

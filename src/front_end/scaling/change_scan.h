@@ -2,7 +2,7 @@
 // the scaler to redraw only around it. Freestanding (see geometry.h).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "geometry.h"
 

@@ -1,10 +1,10 @@
 // The sharp scaler's geometry: sizes and rectangles in pixels, and a list
 // of rectangles someone else holds. Freestanding, as the whole scaler is
-// (no allocation, no library beyond <cstdint>, <cstddef> and <bit>), so that
+// (no allocation, no library beyond <stdint.h> and <stddef.h>), so that
 // a build without a C++ library draws the same pixels as the desktop.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 namespace scaling {
 

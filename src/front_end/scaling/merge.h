@@ -2,7 +2,7 @@
 // rectangle. Freestanding (see geometry.h).
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "geometry.h"
 

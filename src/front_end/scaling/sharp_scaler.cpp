@@ -1,8 +1,5 @@
 #include "sharp_scaler.h"
 
-#include <cstddef>
-#include <initializer_list>
-
 namespace scaling {
 
 namespace {
@@ -68,7 +65,8 @@ void plan_axis(int output, int source, int prescale, Tap* taps, Span* spans) {
         if (tap.weight == 0) tap.second = tap.first;
         if (tap.weight == 256) tap = {tap.second, tap.second, 0};
         taps[o] = tap;
-        for (const uint16_t s : {tap.first, tap.second}) {
+        const uint16_t sources[] = {tap.first, tap.second};
+        for (const uint16_t s : sources) {
             if (o < spans[s].begin) spans[s].begin = o;
             if (o + 1 > spans[s].end) spans[s].end = o + 1;
         }

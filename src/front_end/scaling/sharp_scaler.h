@@ -8,7 +8,7 @@
 // (see geometry.h): its working memory is the caller's.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "geometry.h"
 

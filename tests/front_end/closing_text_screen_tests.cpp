@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop/window_common/closing_text_screen.h"
-#include "desktop/window_common/text_screen.h"
 #include "emulated_pc/host/machine.h"
+#include "front_end/closing_text_screen.h"
+#include "front_end/text_screen.h"
 
 namespace {
 
@@ -49,11 +49,13 @@ class SteppedWindow final : public desktop::ClosingWindow {
 
 }  // namespace
 
-TEST(ClosingTextScreen, BlinksUntilAnEventOrFiveSeconds) {
+TEST(ClosingTextScreen, BlinksUntilAnEventOrItsTime) {
     pc::Machine m;
     const double blink_s = 16 / vga::REFRESH_HZ;
+    const double five_s = desktop::TEXT_SCREEN_SECONDS;
     struct Case {
         const char* what;
+        double seconds;                // the time it is given, 0 for none
         double end_at_s, redraw_at_s;  // after the start
         bool outside;
         double ends_after_s;  // the time of the last wait's end
@@ -61,13 +63,15 @@ TEST(ClosingTextScreen, BlinksUntilAnEventOrFiveSeconds) {
     };
     const Case cases[] = {
         // Shown at the start and at each blink within the five seconds.
-        {"left alone", 1e9, 1e9, false, desktop::TEXT_SCREEN_SECONDS,
-         1 + static_cast<size_t>(desktop::TEXT_SCREEN_SECONDS / blink_s)},
-        {"a key after a second", 1.0, 1e9, false, 1.0, 1 + static_cast<size_t>(1.0 / blink_s)},
+        {"left alone", five_s, 1e9, 1e9, false, five_s, 1 + static_cast<size_t>(five_s / blink_s)},
+        {"a key after a second", five_s, 1.0, 1e9, false, 1.0,
+         1 + static_cast<size_t>(1.0 / blink_s)},
         // Uncovered between two blinks: drawn again at once, the cursor as it was.
-        {"uncovered", 1e9, 0.1, false, desktop::TEXT_SCREEN_SECONDS,
-         2 + static_cast<size_t>(desktop::TEXT_SCREEN_SECONDS / blink_s)},
-        {"a signal before it starts", 1e9, 1e9, true, 0, 0},
+        {"uncovered", five_s, 1e9, 0.1, false, five_s, 2 + static_cast<size_t>(five_s / blink_s)},
+        {"a signal before it starts", five_s, 1e9, 1e9, true, 0, 0},
+        // With no time of its own (the firmware's), only a key ends it.
+        {"no time, a key after a minute", 0, 60.0, 1e9, false, 60.0,
+         1 + static_cast<size_t>(60.0 / blink_s)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,7 +80,7 @@ TEST(ClosingTextScreen, BlinksUntilAnEventOrFiveSeconds) {
         window.end_at_s = start_s + c.end_at_s;
         window.redraw_at_s = start_s + c.redraw_at_s;
         window.outside = c.outside;
-        desktop::show_closing_text_screen(m, window);
+        desktop::show_closing_text_screen(m, window, c.seconds);
         EXPECT_NEAR(window.now - start_s, c.ends_after_s, 0.002);
         ASSERT_EQ(window.shown.size(), c.shows);
         if (window.shown.empty()) continue;

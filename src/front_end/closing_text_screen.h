@@ -1,11 +1,12 @@
-// The text screen a window shows at the end of a run when no terminal is
-// the PC's text screen (started from a desktop menu, or on Windows): the
-// same for every window system, which it reaches through ClosingWindow.
+// The text screen a screen of pixels shows at the end of a run where no
+// terminal is the PC's text screen (a window started from a desktop menu or
+// on Windows, UEFI firmware): the same for every one, which it reaches
+// through ClosingWindow. Freestanding.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-#include "emulated_pc/host/machine.h"
+#include "emulated_pc/emulated_pc.h"
 
 namespace desktop {
 
@@ -32,11 +33,13 @@ class ClosingWindow {
     virtual Events wait_for_events(int timeout_ms) = 0;
 };
 
-// Started with no terminal, the window shows the text screen this long.
+// Started with no terminal, a window shows the text screen this long.
 constexpr double TEXT_SCREEN_SECONDS = 5.0;
 
-// Shows `machine`'s text screen in `window`, its cursor blinking as the
-// VGA's, until the window's events end it or TEXT_SCREEN_SECONDS pass.
-void show_closing_text_screen(const pc::Machine& machine, ClosingWindow& window);
+// Shows `pc`'s text screen in `window`, its cursor blinking as the VGA's,
+// until the window's events end it or `seconds` pass (with 0, only the
+// events end it).
+void show_closing_text_screen(const emulated_pc::Pc& pc, ClosingWindow& window,
+                              double seconds = TEXT_SCREEN_SECONDS);
 
 }  // namespace desktop

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "desktop/window_common/text_screen.h"
 #include "emulated_pc/host/machine.h"
+#include "front_end/text_screen.h"
 #include "vga_font.h"
 
 TEST(TextScreen, CellsInTheFontAndTheirColoursWithTheCursorBlinking) {
@@ -18,7 +18,7 @@ TEST(TextScreen, CellsInTheFontAndTheirColoursWithTheCursorBlinking) {
                        BLUE = 0xFF0000AA;
     // The colour shown: each index through the text palette.
     auto at = [&indices](int x, int y) {
-        return desktop::TEXT_PALETTE.at(indices[static_cast<size_t>(y * 640 + x)]);
+        return desktop::TEXT_PALETTE.argb[indices[static_cast<size_t>(y * 640 + x)]];
     };
     for (bool cursor : {true, false}) {
         SCOPED_TRACE(cursor ? "cursor shown" : "cursor hidden");
