@@ -26,3 +26,5 @@ bench/capture.sh build-release
 echo "== the terminal as the screen"
 bench/terminal.sh build-release
 echo "== starfield.exe under Wine"; bench/windows.sh build-release
+echo "== the UEFI application in QEMU"
+bench/uefi_frame_rate.sh build-release

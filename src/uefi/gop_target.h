@@ -27,6 +27,9 @@ class GopTarget final : public front_end::PixelTarget {
     // The mode's pixels come from `memory` at the first canvas(); the
     // firmware keeps its mode while the application runs.
     GopTarget(efi::GraphicsOutput& gop, front_end::Memory& memory) : gop_(gop), memory_(memory) {}
+    ~GopTarget() override { memory_.release(pixels_); }
+    GopTarget(const GopTarget&) = delete;
+    GopTarget& operator=(const GopTarget&) = delete;
 
     scaling::Size size() override;
     bool canvas(scaling::Size size, front_end::Canvas& canvas, bool& kept) override;

@@ -13,6 +13,7 @@
 #include "fw_cfg_access.h"
 #include "platform/frame_count.h"
 #include "uefi/efi.h"
+#include "uefi/volume_file.h"
 
 namespace {
 
@@ -91,31 +92,6 @@ void read_value(const char* name, Value& value) {
     }
 }
 
-// Writes `bytes` to the file `name` in the root of the volume the
-// application was loaded from, then powers off. A volume that cannot be
-// written leaves no file, which the test reports.
-[[noreturn]] void write_and_power_off(const char16_t* name, const void* bytes, uint64_t size) {
-    efi::BootServices& boot = *firmware->boot_services;
-    void* interface = nullptr;
-    if (!efi::failed(boot.handle_protocol(application, &efi::LOADED_IMAGE_GUID, &interface))) {
-        const efi::Handle device = static_cast<efi::LoadedImage*>(interface)->device_handle;
-        efi::File* root = nullptr;
-        efi::File* file = nullptr;
-        if (!efi::failed(boot.handle_protocol(device, &efi::SIMPLE_FILE_SYSTEM_GUID, &interface)) &&
-            !efi::failed(static_cast<efi::SimpleFileSystem*>(interface)->open_volume(
-                static_cast<efi::SimpleFileSystem*>(interface), &root)) &&
-            !efi::failed(root->open(
-                root, &file, name,
-                efi::FILE_MODE_READ | efi::FILE_MODE_WRITE | efi::FILE_MODE_CREATE, 0))) {
-            file->write(file, &size, bytes);
-            file->close(file);
-            root->close(root);
-        }
-    }
-    firmware->runtime_services->reset_system(efi::RESET_SHUTDOWN, efi::SUCCESS, 0, nullptr);
-    for (;;) boot.stall(1'000'000);
-}
-
 // The refusal's line, as the BIOS program writes it to COM1.
 char line[200];
 uint32_t line_length = 0;
@@ -142,7 +118,7 @@ void add(const char* text) {
     add(value.length > SHOWN_VALUE_BYTES || value.too_long ? "\"...: " : "\": ");
     add(accepted);
     add("\r\n");
-    write_and_power_off(u"FRAME.TXT", line, line_length);
+    write_and_power_off(application, *firmware, u"FRAME.TXT", line, line_length);
 }
 
 Value value;
@@ -185,5 +161,5 @@ extern "C" efi::Status efi_main(efi::Handle image, efi::SystemTable* system) {
         raw[vga::WINDOW_BYTES + i * 3 + 1] = c.green;
         raw[vga::WINDOW_BYTES + i * 3 + 2] = c.blue;
     }
-    write_and_power_off(u"FRAME.RAW", raw, sizeof raw);
+    write_and_power_off(application, *firmware, u"FRAME.RAW", raw, sizeof raw);
 }

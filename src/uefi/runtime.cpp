@@ -1,0 +1,13 @@
+// What the compiler asks of a library that a UEFI application, linked with
+// none, has to give itself for the run on the firmware (firmware_run.h).
+#include <stddef.h>
+
+// Floating point is used (the pacing's seconds): the Microsoft ABI's
+// toolchains look for this symbol then.
+extern "C" int _fltused = 0;
+
+// The presenter's displays and memories have virtual destructors, whose
+// deleting forms name these; nothing here is made with new, so nothing is
+// deleted.
+void operator delete(void*) noexcept { __builtin_trap(); }
+void operator delete(void*, size_t) noexcept { __builtin_trap(); }
