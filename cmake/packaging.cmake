@@ -47,6 +47,13 @@ install(FILES ${PACKAGING_DIR}/invalid.starfield.Starfield.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/copyright ${PACKAGING_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(CMAKE_CROSSCOMPILING)
+  # The host build's files, where dos.cmake, bare.cmake and web.cmake put
+  # their own.
+  install(FILES ${STARFIELD_HOST_BUILD}/STARFLD.COM ${STARFIELD_HOST_BUILD}/starfield.img
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
+  install(DIRECTORY ${STARFIELD_HOST_BUILD}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield/web)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME starfield)
