@@ -5,13 +5,19 @@ with the ecosystem's own checkers and unpacked and run.
 Usage: package_test.py
 With STARFIELD_DEB naming a .deb that tools/package built (tools/test builds
 it beforehand, where its progress can be seen), that one is looked at.
+STARFIELD_PACKAGE_ARCH=arm64 makes it the arm64 package (tools/package
+arm64), whose programs run under qemu-user through binfmt_misc, with the
+libraries of the arm64 folder that QEMU_LD_PREFIX names; that package is
+also installed by apt into a clean copy of the folder (tools/arm64-root).
 """
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ARCH = os.environ.get("STARFIELD_PACKAGE_ARCH", "amd64")
 
 # The demo's 16 colours as 6-bit DAC levels (entries 0..15; 16..46 are black).
 PALETTE = [(60, 60, 60), (56, 56, 60), (52, 56, 60), (52, 52, 60), (48, 52, 60), (48, 48, 60),
@@ -25,18 +31,29 @@ def run(*args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=600, **kwargs)
 
 
+_built = {}
+
+
+def package_deb():
+    """STARFIELD_DEB, or the package that tools/package builds for ARCH, once
+    for all the classes, in a folder that goes when the tests end."""
+    if os.environ.get("STARFIELD_DEB"):
+        return os.environ["STARFIELD_DEB"]
+    if "deb" not in _built:
+        _built["work"] = work = tempfile.TemporaryDirectory(prefix="starfield-package-build-")
+        r = run(os.path.join(TOP, "tools", "package"), *(["arm64"] if ARCH == "arm64" else []),
+                os.path.join(work.name, "out"), os.path.join(work.name, "build"))
+        if r.returncode != 0:
+            raise RuntimeError("tools/package failed:\n" + r.stderr)
+        _built["deb"] = r.stdout.strip().splitlines()[-1]
+    return _built["deb"]
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory(prefix="starfield-package-")
-        cls.deb = os.environ.get("STARFIELD_DEB")
-        if not cls.deb:
-            out = os.path.join(cls.work.name, "out")
-            r = run(os.path.join(TOP, "tools", "package"), out,
-                    os.path.join(cls.work.name, "build"))
-            if r.returncode != 0:
-                raise RuntimeError("tools/package failed:\n" + r.stderr)
-            cls.deb = r.stdout.strip().splitlines()[-1]
+        cls.deb = package_deb()
         cls.root = os.path.join(cls.work.name, "root")
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True)
 
@@ -45,9 +62,9 @@ class Package(unittest.TestCase):
         cls.work.cleanup()
 
     def test_name_fields_and_contents(self):
-        self.assertEqual(os.path.basename(self.deb), "starfield_1.0.0_amd64.deb")
+        self.assertEqual(os.path.basename(self.deb), f"starfield_1.0.0_{ARCH}.deb")
         fields = run("dpkg-deb", "-f", self.deb).stdout
-        for line in ["Package: starfield", "Version: 1.0.0", "Architecture: amd64",
+        for line in ["Package: starfield", "Version: 1.0.0", f"Architecture: {ARCH}",
                      "Section: games"]:
             self.assertIn(line, fields.splitlines())
         depends = [line for line in fields.splitlines() if line.startswith("Depends:")][0]
@@ -128,6 +145,49 @@ class Package(unittest.TestCase):
                 lit = sum(1 for p in pixels if p != (0, 0, 0))
                 self.assertGreater(lit, size * size // 10, "not blank")
                 self.assertGreater(len(set(pixels)), 5, "the logo's shades")
+
+
+@unittest.skipUnless(ARCH == "arm64", "the clean folder is arm64's")
+class InstalledInACleanArm64Folder(unittest.TestCase):
+    """The package as a Raspberry Pi's owner installs it: apt on an arm64
+    Debian 12 with none of the build's packages, fetching what it needs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix="starfield-arm64-install-")
+        cls.folder = os.path.join(cls.work.name, "root")
+        arm64_root = os.path.join(TOP, "tools", "arm64-root")
+        subprocess.run([arm64_root, "base", cls.folder], check=True, timeout=600)
+        deb = package_deb()
+        shutil.copy(deb, os.path.join(cls.folder, "tmp"))
+        cls.run_inside(["apt-get", "update"])
+        # man-db for man itself, which a desktop has and the folder does not.
+        cls.run_inside(["apt-get", "install", "-y", "--no-install-recommends",
+                        "/tmp/" + os.path.basename(deb), "man-db"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    @classmethod
+    def run_inside(cls, command, check=True):
+        r = run(os.path.join(TOP, "tools", "arm64-root"), "run", cls.folder, "--", *command)
+        if check and r.returncode != 0:
+            raise AssertionError(f"{command} in the folder failed:\n{r.stdout}{r.stderr}")
+        return r
+
+    def test_the_installed_programs_run(self):
+        r = self.run_inside(["/usr/games/starfield", "--version"])
+        self.assertEqual(r.stdout, "starfield 1.0.0\n")
+        self.run_inside(["starfield-capture", "--clock=12:00:00.00", "--frames=3",
+                         "--png", "/tmp/frame.png"])
+        with open(os.path.join(self.folder, "tmp", "frame.png"), "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_its_manual_page_shows(self):
+        r = self.run_inside(["env", "MANWIDTH=80", "man", "-P", "cat", "starfield"])
+        self.assertIn("EXIT STATUS", r.stdout)
+        self.assertIn("starfield", r.stdout.splitlines()[0].lower())
 
 
 if __name__ == "__main__":
