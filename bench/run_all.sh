@@ -13,6 +13,13 @@ echo "== the sharp scaler's partial draw at three screen sizes (Google Benchmark
 build-release/scaler_benchmark --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 echo "== host frame (callgrind)"
 bench/instructions_per_frame.sh build-release
+echo "== the arm64 build's frame, under qemu-user, beside the host's"
+arm64_root=$(tools/setup arm64 | tail -n 1)
+cmake -S . -B build-release-arm64 -DCMAKE_BUILD_TYPE=Release -DSTARFIELD_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DSTARFIELD_ARM64_ROOT="$arm64_root" \
+  -DSTARFIELD_HOST_BUILD="$PWD/build-release" >/dev/null
+cmake --build build-release-arm64 -j "$(nproc)" --target frame_steps >/dev/null
+bench/arm64_instructions_per_frame.sh build-release-arm64 build-release
 echo "== DOS build in DOSBox"
 bench/dos_fps.sh build-release
 echo "== desktop under Xvfb"
