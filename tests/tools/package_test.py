@@ -8,7 +8,8 @@ it beforehand, where its progress can be seen), that one is looked at.
 STARFIELD_PACKAGE_ARCH=arm64 makes it the arm64 package (tools/package
 arm64), whose programs run under qemu-user through binfmt_misc, with the
 libraries of the arm64 folder that QEMU_LD_PREFIX names; that package is
-also installed by apt into a clean copy of the folder (tools/arm64-root).
+also installed by apt into a clean copy of that folder's base
+(tools/arm64-root).
 """
 import os
 import shutil
@@ -157,7 +158,8 @@ class InstalledInACleanArm64Folder(unittest.TestCase):
         cls.work = tempfile.TemporaryDirectory(prefix="starfield-arm64-install-")
         cls.folder = os.path.join(cls.work.name, "root")
         arm64_root = os.path.join(TOP, "tools", "arm64-root")
-        subprocess.run([arm64_root, "base", cls.folder], check=True, timeout=600)
+        subprocess.run([arm64_root, "base", os.environ["QEMU_LD_PREFIX"], cls.folder], check=True,
+                       timeout=600)
         deb = package_deb()
         shutil.copy(deb, os.path.join(cls.folder, "tmp"))
         cls.run_inside(["apt-get", "update"])
