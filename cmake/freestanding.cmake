@@ -76,11 +76,14 @@ endfunction()
 # objects in the order of SOURCES, the order the linker lays them out in.
 # The link also reruns when a file in DEPENDS (a linker script) changes.
 # TARGET, when given, names a target that builds OUTPUT with the default
-# build. One rule for every target without the host's C library: the DOS
-# programs, the disk images and the page.
+# build. VARIANT_OUTPUT, when given, is linked as OUTPUT is, with the
+# linker's arguments VARIANT_LINK after LINK's, from the same objects
+# followed by those of VARIANT_SOURCES: the program with a part more, for no
+# second compile of the rest. One rule for every target without the host's
+# C library: the DOS programs, the disk images and the page.
 function(link_freestanding)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;LABEL;COMPILER;FLAGS;TARGET"
-                        "LINK;DEPENDS;SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;LABEL;COMPILER;FLAGS;TARGET;VARIANT_OUTPUT"
+                        "LINK;DEPENDS;SOURCES;VARIANT_LINK;VARIANT_SOURCES")
   get_filename_component(name ${arg_OUTPUT} NAME_WE)
   get_filename_component(directory ${arg_OUTPUT} DIRECTORY)
   string(TOLOWER ${arg_LABEL} folder)
@@ -94,6 +97,17 @@ function(link_freestanding)
     VERBATIM)
   if(arg_TARGET)
     add_custom_target(${arg_TARGET} ALL DEPENDS ${arg_OUTPUT})
+  endif()
+  if(arg_VARIANT_OUTPUT)
+    compile_freestanding(variant_objects ${arg_LABEL} ${CMAKE_CURRENT_BINARY_DIR}/${folder}/${name}
+                         ${arg_COMPILER} ${arg_FLAGS} ${arg_VARIANT_SOURCES})
+    get_filename_component(variant_directory ${arg_VARIANT_OUTPUT} DIRECTORY)
+    add_custom_command(OUTPUT ${arg_VARIANT_OUTPUT}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${variant_directory}
+      COMMAND ${arg_LINK} ${arg_VARIANT_LINK} -o ${arg_VARIANT_OUTPUT} ${objects} ${variant_objects}
+      DEPENDS ${objects} ${variant_objects} ${arg_DEPENDS}
+      COMMENT "${arg_LABEL}: linking ${arg_VARIANT_OUTPUT}"
+      VERBATIM)
   endif()
 endfunction()
 

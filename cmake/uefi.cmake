@@ -16,6 +16,7 @@ if(STARFIELD_BUILD_UEFI)
       src/platform/frame_count.cpp src/platform/freestanding_runtime.cpp
       tests/frame_dumps/uefi/uefi_frame_dump.cpp)
   set(UEFI_APPLICATIONS)
+  set(UEFI_SHIM_APPLICATIONS)
   set(UEFI_FRAMES_APPLICATIONS)
   # Architecture, the file's name the firmware looks for, flags of its own.
   # x86-64's firmware interrupts use the stack below the stack pointer: no
@@ -27,14 +28,24 @@ if(STARFIELD_BUILD_UEFI)
         -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
         -fno-asynchronous-unwind-tables ${build}
         -I${CMAKE_SOURCE_DIR}/src/emulated_pc/plain -I${CMAKE_SOURCE_DIR}/src/emulated_pc
-        ${STARFIELD_WARNINGS})
+        -DSTARFIELD_VERSION="${PROJECT_VERSION}" ${STARFIELD_WARNINGS})
     # -Brepro: a hash of the contents where the linker would write the time.
+    # The variant in uefi-shim/, shim's second stage on starfield-usb.img,
+    # carries the .sbat section that shim asks for, and its zeroed data in a
+    # .bss section of its own: lld would merge that into .data (and says so
+    # when told otherwise), and the .data section, marked initialised yet
+    # with nothing in the file, is one that shim's loader refuses as
+    # malformed. starfield.img's applications are linked as they were.
     link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI LABEL UEFI-${arch}
       COMPILER ${CLANG_CXX} FLAGS UEFI_${arch}_FLAGS
       LINK ${CLANG_CXX} --target=${arch}-unknown-windows -fuse-ld=lld -nostdlib
            -Wl,-subsystem:efi_application -Wl,-entry:efi_main -Wl,-Brepro
-      SOURCES ${UEFI_SOURCES} src/uefi/${arch}/counter.cpp)
+      SOURCES ${UEFI_SOURCES} src/uefi/${arch}/counter.cpp
+      VARIANT_OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi-shim/${name}.EFI
+      VARIANT_LINK -Wl,-merge:.bss=.bss
+      VARIANT_SOURCES src/uefi/sbat.cpp)
     list(APPEND UEFI_APPLICATIONS ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI)
+    list(APPEND UEFI_SHIM_APPLICATIONS ${CMAKE_CURRENT_BINARY_DIR}/uefi-shim/${name}.EFI)
     if(STARFIELD_TESTS)
       link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi-frames/${name}.EFI
         LABEL UEFI-FRAMES-${arch} COMPILER ${CLANG_CXX} FLAGS UEFI_${arch}_FLAGS
