@@ -122,6 +122,14 @@ if(STARFIELD_TESTS)
       COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/uefi_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(uefi_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
   endif()
+  if(TARGET starfield-usb_image)
+    # starfield-usb.img through shim: with Secure Boot on, its hash enrolled
+    # in MokManager; and with it off.
+    add_test(NAME secure_boot_in_qemu
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/secure_boot_e2e.py
+              ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(secure_boot_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
 
   # tools/setup's own words, with stand-ins for apt-get and dpkg-query.
   add_test(NAME setup_says_sizes_as_read
