@@ -47,7 +47,8 @@ if(STARFIELD_BUILD_DOS)
     # starfield-usb.img: the same boot sector and program on a 2.88 MB
     # floppy's layout (36 sectors a track, clusters of 2 sectors, 240 root
     # entries), the smallest that holds shim and MokManager (1.9 MB
-    # together) beside the applications; 1.44 MB holds 1.4. In \EFI\BOOT:
+    # together) beside the applications, where a 1.44 MB one has room for
+    # 1.4 MB. In \EFI\BOOT:
     # shim as BOOTX64.EFI, which the firmware verifies against Microsoft's
     # key; MokManager beside it, which shim starts when it refuses its
     # second stage; that second stage, grubx64.efi as shim names it, our

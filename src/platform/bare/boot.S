@@ -6,11 +6,12 @@
 #
 # The sector is also a FAT12 floppy's boot sector and a hard disk's master
 # boot record, as USB sticks are booted by BIOSes that want either: a BIOS
-# parameter block at 0Bh (a 1.44 MB or 2.88 MB floppy whose reserved sectors
-# hold the program) and a partition table at 1BEh with one active FAT12 partition
-# that is the whole image. Some BIOSes write their own parameter block over
-# ours when they boot a stick as a floppy, one of FAT32's size (to 59h), so
-# the code starts after that, at 5Ah, and reads nothing there.
+# parameter block at 0Bh (a 1.44 MB or 2.88 MB floppy whose reserved
+# sectors hold the program) and a partition table at 1BEh with one active
+# FAT12 partition that is the whole image. Some BIOSes write their own
+# parameter block over ours when they boot a stick as a floppy, one of
+# FAT32's size (to 59h), so the code starts after that, at 5Ah, and reads
+# nothing there.
 #
 # A floppy is read by cylinder, head and sector for its own geometry. A
 # hard disk is read through the BIOS's packet interface (42h) where the BIOS
@@ -31,12 +32,12 @@
     .equ PROGRAM_SEGMENT, 0x0FF0
     .equ READ_TRIES, 3
 
-# The floppy that the image is: 80 cylinders of 2 heads and 18 sectors, 1.44
-# MB, unless the build gives the assembler another FLOPPY_SECTORS_PER_TRACK
-# (--defsym; 36 for a 2.88 MB floppy, whose volume also wants
-# CLUSTER_SECTORS 2 and ROOT_DIRECTORY_ENTRIES 240). disk.ld lays out the
-# rest of the FAT12 volume from __disk_sectors: the two FATs after the
-# reserved sectors, then the root directory; the data area stays empty.
+# The floppy that the image is: 80 cylinders of 2 heads and 18 sectors
+# (1.44 MB), unless the build gives the assembler another
+# FLOPPY_SECTORS_PER_TRACK (--defsym; 36 for a 2.88 MB floppy, whose volume
+# also wants CLUSTER_SECTORS 2 and ROOT_DIRECTORY_ENTRIES 240). disk.ld lays
+# out the rest of the FAT12 volume from __disk_sectors: the two FATs after
+# the reserved sectors, then the root directory; the data area stays empty.
     .equ SECTOR_BYTES, 512
     .ifndef FLOPPY_SECTORS_PER_TRACK
     .equ FLOPPY_SECTORS_PER_TRACK, 18

@@ -1,11 +1,11 @@
 /* A bootable disk image that is also an empty FAT12 floppy, 1.44 MB or, as
    boot.S's __disk_sectors says, 2.88 MB: the boot sector (boot.S) in
    sector 0, run at 0000:7C00, with the volume's parameter block and a
-   partition table; from sector 1 on, the program as
-   boot.S loads it into one 64 KiB segment laid out as a .COM's (code from
-   offset 100h, the stack at the top) but with nothing in 0..FFh. Those
-   sectors are the volume's reserved ones, 1..127 whatever the program's
-   size; then the two FATs, the root directory, and an empty data area. */
+   partition table; from sector 1 on, the program as boot.S loads it into
+   one 64 KiB segment laid out as a .COM's (code from offset 100h, the stack
+   at the top) but with nothing in 0..FFh. Those sectors are the volume's
+   reserved ones, 1..127 whatever the program's size; then the two FATs,
+   the root directory, and an empty data area. */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(boot_start)
