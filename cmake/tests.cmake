@@ -158,6 +158,7 @@ if(STARFIELD_TESTS)
 
   if(STARFIELD_SANITIZE)
     message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, uefi_in_qemu, "
+      "secure_boot_in_qemu, "
       "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches, "
       "windows_under_wine and debian_package: the DOS programs, the disk images, the page and the Windows programs are "
       "16-bit, wasm32 and mingw-w64's code, which the sanitizers cannot instrument, and the package is tested as shipped")
