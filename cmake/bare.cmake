@@ -60,18 +60,22 @@ if(STARFIELD_BUILD_DOS)
     add_disk_image(starfield-usb-bios USB_PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
                    src/platform/pc/keyboard.cpp src/platform/bare/bare_clock.cpp)
     set(usb_image ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb.img)
-    set(mtools_env ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH})
-    set(boot_folder ${CMAKE_CURRENT_BINARY_DIR}/uefi-shim)
+    set(usb_bios_image ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb-bios.img)
+    # As add_uefi_applications does, with the files' times the source's.
+    set(mtools ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH})
+    set(second_stages ${CMAKE_CURRENT_BINARY_DIR}/uefi-shim)
     add_custom_command(OUTPUT ${usb_image}
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb-bios.img ${usb_image}
-      COMMAND ${mtools_env} ${MMD} -i ${usb_image} ::/EFI ::/EFI/BOOT
-      COMMAND ${mtools_env} ${MCOPY} -i ${usb_image} ${STARFIELD_SHIM} ::/EFI/BOOT/BOOTX64.EFI
-      COMMAND ${mtools_env} ${MCOPY} -i ${usb_image} ${STARFIELD_MOK_MANAGER} ::/EFI/BOOT/mmx64.efi
-      COMMAND ${mtools_env} ${MCOPY} -i ${usb_image} ${boot_folder}/BOOTX64.EFI ::/EFI/BOOT/grubx64.efi
-      COMMAND ${mtools_env} ${MCOPY} -i ${usb_image} ${boot_folder}/BOOTAA64.EFI ::/EFI/BOOT/BOOTAA64.EFI
-      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb-bios.img ${STARFIELD_SHIM}
-              ${STARFIELD_MOK_MANAGER} ${UEFI_SHIM_APPLICATIONS}
-      COMMENT "BARE: starfield-usb.img, the BIOS's 2.88 MB image with shim, MokManager and the UEFI applications"
+      COMMAND ${CMAKE_COMMAND} -E copy ${usb_bios_image} ${usb_image}
+      COMMAND ${mtools} ${MMD} -i ${usb_image} ::/EFI ::/EFI/BOOT
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${STARFIELD_SHIM} ::/EFI/BOOT/BOOTX64.EFI
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${STARFIELD_MOK_MANAGER} ::/EFI/BOOT/mmx64.efi
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${second_stages}/BOOTX64.EFI
+              ::/EFI/BOOT/grubx64.efi
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${second_stages}/BOOTAA64.EFI
+              ::/EFI/BOOT/BOOTAA64.EFI
+      DEPENDS ${usb_bios_image} ${STARFIELD_SHIM} ${STARFIELD_MOK_MANAGER}
+              ${UEFI_SHIM_APPLICATIONS}
+      COMMENT "BARE: starfield-usb.img, the 2.88 MB BIOS image with shim and the applications"
       VERBATIM)
     add_custom_target(starfield-usb_image ALL DEPENDS ${usb_image})
     install(FILES ${usb_image} DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
