@@ -65,25 +65,27 @@ class ShimTest(unittest.TestCase):
     def choose(self, qemu, item):
         """Moves MokManager's (or shim's) menu on the screen to `item`, once
         it is there, and takes it. Each key is pressed once the screen shows
-        the last one's effect, so that none is lost to a slow redraw."""
-        def items():
-            return qemu.console().items()
-
-        self.wait_for_console(qemu, f"{item!r} in a menu",
-                              lambda console: item in dict(console.items()))
-        for _ in range(len(items()) + 1):
-            listed = items()
-            names = [name for name, _ in listed]
+        the last one's effect, so that none is lost to a slow redraw; a menu
+        is read only whole, with one item chosen, never halfway through a
+        redraw."""
+        def menu():
+            listed = qemu.console().items()
             chosen = [name for name, on in listed if on]
-            if chosen == [item]:
+            return listed if item in dict(listed) and len(chosen) == 1 else None
+
+        listed = self.wait_for_console(qemu, f"{item!r} in a menu", lambda _: menu())
+        for _ in range(len(listed)):
+            names = [name for name, _ in listed]
+            chosen = next(name for name, on in listed if on)
+            if chosen == item:
                 qemu.press("ret")
                 return
-            self.assertEqual(len(chosen), 1, listed)
+            qemu.press("down" if names.index(item) > names.index(chosen) else "up")
             before = listed
-            qemu.press("down" if names.index(item) > names.index(chosen[0]) else "up")
-            wait_for(lambda: items() != before, DEADLINE_S, f"the menu to move towards {item!r}",
-                     seen=items, interval_s=0.1)
-        self.fail(f"{item!r} never chosen: {items()}")
+            listed = wait_for(lambda: (now := menu()) and now != before and now, DEADLINE_S,
+                              f"the menu to move towards {item!r}",
+                              seen=lambda: qemu.console().items(), interval_s=0.1)
+        self.fail(f"{item!r} never chosen: {listed}")
 
 
 class SecureBoot(ShimTest):
