@@ -9,7 +9,8 @@
 if(STARFIELD_BUILD_FUZZ)
   # The parsers themselves are instrumented for coverage as the targets are.
   freestanding_flags(FUZZ_FLAGS -std=c++20 -O1 -g -fno-omit-frame-pointer
-      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all ${STARFIELD_WARNINGS})
+      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -DSTARFIELD_VERSION="${PROJECT_VERSION}" ${STARFIELD_WARNINGS})
   set(FUZZ_TARGETS)
   # add_fuzzer(NAME SOURCES...): tests/fuzz/NAME_fuzz.cpp over SOURCES, as
   # fuzz/NAME_fuzz, with its corpus in tests/fuzz/NAME/.
@@ -30,5 +31,6 @@ if(STARFIELD_BUILD_FUZZ)
   add_fuzzer(clock src/platform/time_of_day.cpp src/platform/frame_count.cpp)
   add_fuzzer(arguments src/desktop/loop/command_line.cpp src/desktop/loop/settings.cpp
              src/desktop/saver/saver_target.cpp src/desktop/win32/saver_arguments.cpp)
+  add_fuzzer(capture_command_line src/capture/command_line.cpp src/platform/time_of_day.cpp)
   add_custom_target(fuzzers ALL DEPENDS ${FUZZ_TARGETS})
 endif()

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "message_text.h"
+#include "front_end/message_text.h"
 
 namespace desktop {
 
@@ -176,7 +176,8 @@ Settings read_settings(const Lookup& lookup, std::string& error) {
     for (const EnvironmentSetting& setting : settings) {
         const std::string value = value_of(lookup, setting.name);
         if (value.empty() || setting.set(value, s)) continue;
-        error = std::string(setting.name) + "=" + shown_in_message(value) + setting.not_accepted;
+        error = std::string(setting.name) + "=" + front_end::shown_in_message(value) +
+                setting.not_accepted;
         return Settings{};
     }
     return s;

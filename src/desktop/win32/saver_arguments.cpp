@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "desktop/loop/message_text.h"
+#include "front_end/message_text.h"
 
 namespace desktop {
 
@@ -28,7 +28,7 @@ bool read_handle(const std::string& text, std::uintptr_t& handle) {
 }
 
 std::string not_an_option(const std::string& option) {
-    return "\"" + shown_in_message(option) +
+    return "\"" + front_end::shown_in_message(option) +
            "\" is not a screensaver's option: give /s, /p HWND or /c";
 }
 
@@ -77,13 +77,15 @@ bool read_saver_request(int argc, const char* const* argv, SaverRequest& request
     }
     if (handle_given) {
         if (!read_handle(handle, request.window)) {
-            error = "\"" + shown_in_message(handle) + "\" is not a window handle: give a number";
+            error = "\"" + front_end::shown_in_message(handle) +
+                    "\" is not a window handle: give a number";
             return false;
         }
         request.window_text = handle;
     }
     if (argc > next) {
-        error = "\"" + shown_in_message(argv[next]) + "\" is more than a screensaver takes";
+        error =
+            "\"" + front_end::shown_in_message(argv[next]) + "\" is more than a screensaver takes";
         return false;
     }
     return true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace desktop {
+namespace front_end {
 
 // `text` as a message shows it: its control characters, which would move the
 // cursor or start a terminal's own sequence where the message is printed,
@@ -26,4 +26,4 @@ inline std::string shown_in_message(std::string_view text) {
     return shown;
 }
 
-}  // namespace desktop
+}  // namespace front_end
