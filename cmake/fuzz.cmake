@@ -10,10 +10,11 @@ if(STARFIELD_BUILD_FUZZ)
   # The parsers themselves are instrumented for coverage as the targets are.
   freestanding_flags(FUZZ_FLAGS -std=c++20 -O1 -g -fno-omit-frame-pointer
       -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-      -DSTARFIELD_VERSION="${PROJECT_VERSION}" ${STARFIELD_WARNINGS})
+      -DSTARFIELD_VERSION="${PROJECT_VERSION}" -I${CMAKE_SOURCE_DIR}/tools ${STARFIELD_WARNINGS})
   set(FUZZ_TARGETS)
   # add_fuzzer(NAME SOURCES...): tests/fuzz/NAME_fuzz.cpp over SOURCES, as
-  # fuzz/NAME_fuzz, with its corpus in tests/fuzz/NAME/.
+  # fuzz/NAME_fuzz, with its corpus in tests/fuzz/NAME/. The build's own
+  # tools (tools/) are found as src/ is.
   function(add_fuzzer name)
     set(output ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}_fuzz)
     link_freestanding(OUTPUT ${output} LABEL FUZZ-${name} COMPILER ${CLANG_CXX} FLAGS FUZZ_FLAGS
@@ -32,5 +33,6 @@ if(STARFIELD_BUILD_FUZZ)
   add_fuzzer(arguments src/desktop/loop/command_line.cpp src/desktop/loop/settings.cpp
              src/desktop/saver/saver_target.cpp src/desktop/win32/saver_arguments.cpp)
   add_fuzzer(capture_command_line src/capture/command_line.cpp src/platform/time_of_day.cpp)
+  add_fuzzer(psf_font tools/psf_font.cpp)
   add_custom_target(fuzzers ALL DEPENDS ${FUZZ_TARGETS})
 endif()
