@@ -43,6 +43,43 @@ if(STARFIELD_BUILD_DOS)
                  src/platform/pc/keyboard.cpp src/platform/bare/bare_clock.cpp)
   add_uefi_applications(starfield ${UEFI_APPLICATIONS})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/starfield.img DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
+  if(STARFIELD_BUILD_USB_IMAGE)
+    # starfield-usb.img: the same boot sector and program on a 2.88 MB
+    # floppy's layout (36 sectors a track, clusters of 2 sectors, 240 root
+    # entries), the smallest that holds shim and MokManager (1.9 MB
+    # together) beside the applications, where a 1.44 MB one has room for
+    # 1.4 MB. In \EFI\BOOT:
+    # shim as BOOTX64.EFI, which the firmware verifies against Microsoft's
+    # key; MokManager beside it, which shim starts when it refuses its
+    # second stage; that second stage, grubx64.efi as shim names it, our
+    # x86-64 application, which shim runs once its hash is enrolled; and
+    # BOOTAA64.EFI, which no shim precedes. No fallback (fbx64.efi), which
+    # would write boot entries into the firmware.
+    freestanding_flags(USB_PC_FLAGS ${PC_FLAGS} -Wa,--defsym,FLOPPY_SECTORS_PER_TRACK=36
+                       -Wa,--defsym,CLUSTER_SECTORS=2 -Wa,--defsym,ROOT_DIRECTORY_ENTRIES=240)
+    add_disk_image(starfield-usb-bios USB_PC_FLAGS ${PORTABLE_SOURCES} ${BARE_PLATFORM_SOURCES}
+                   src/platform/pc/keyboard.cpp src/platform/bare/bare_clock.cpp)
+    set(usb_image ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb.img)
+    set(usb_bios_image ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb-bios.img)
+    # As add_uefi_applications does, with the files' times the source's.
+    set(mtools ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH})
+    set(applications ${CMAKE_CURRENT_BINARY_DIR}/uefi)
+    add_custom_command(OUTPUT ${usb_image}
+      COMMAND ${CMAKE_COMMAND} -E copy ${usb_bios_image} ${usb_image}
+      COMMAND ${mtools} ${MMD} -i ${usb_image} ::/EFI ::/EFI/BOOT
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${STARFIELD_SHIM} ::/EFI/BOOT/BOOTX64.EFI
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${STARFIELD_MOK_MANAGER} ::/EFI/BOOT/mmx64.efi
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${applications}/BOOTX64.EFI
+              ::/EFI/BOOT/grubx64.efi
+      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${applications}/BOOTAA64.EFI
+              ::/EFI/BOOT/BOOTAA64.EFI
+      DEPENDS ${usb_bios_image} ${STARFIELD_SHIM} ${STARFIELD_MOK_MANAGER}
+              ${UEFI_APPLICATIONS}
+      COMMENT "BARE: starfield-usb.img, the 2.88 MB BIOS image with shim and the applications"
+      VERBATIM)
+    add_custom_target(starfield-usb_image ALL DEPENDS ${usb_image})
+    install(FILES ${usb_image} DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
+  endif()
   if(STARFIELD_TESTS)
     # The demo with its clock and frame count from QEMU's fw_cfg, writing
     # the window and the DAC after frame N to COM1 (and under UEFI to the

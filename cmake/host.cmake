@@ -2,9 +2,10 @@
 # (STARFIELD_CONSOLE_FONT) turned into a header at build time; the portable
 # libraries, the UEFI applications and the Windows programs' build read it
 # from STARFIELD_FONT_DIR.
-add_executable(console_font tools/console_font.cpp)
+add_executable(console_font tools/console_font.cpp tools/psf_font.cpp)
 target_link_libraries(console_font PRIVATE ZLIB::ZLIB)
 target_include_directories(console_font PRIVATE src)
+target_compile_options(console_font PRIVATE ${STARFIELD_WARNINGS})
 set(GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 set(STARFIELD_FONT_DIR ${GENERATED_DIR})
 add_custom_command(OUTPUT ${GENERATED_DIR}/vga_font.h

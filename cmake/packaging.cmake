@@ -52,6 +52,9 @@ if(CMAKE_CROSSCOMPILING)
   # their own.
   install(FILES ${STARFIELD_HOST_BUILD}/STARFLD.COM ${STARFIELD_HOST_BUILD}/starfield.img
     DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
+  if(EXISTS ${STARFIELD_HOST_BUILD}/starfield-usb.img)
+    install(FILES ${STARFIELD_HOST_BUILD}/starfield-usb.img DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield)
+  endif()
   install(DIRECTORY ${STARFIELD_HOST_BUILD}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/starfield/web)
 endif()
 

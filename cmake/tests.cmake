@@ -133,6 +133,14 @@ if(STARFIELD_TESTS)
       COMMAND ${PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/uefi_e2e.py ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(uefi_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
   endif()
+  if(TARGET starfield-usb_image)
+    # starfield-usb.img through shim: with Secure Boot on, its hash enrolled
+    # in MokManager; and with it off.
+    add_test(NAME secure_boot_in_qemu
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/e2e/secure_boot_e2e.py
+              ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(secure_boot_in_qemu PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
 
   # tools/setup's own words, with stand-ins for apt-get and dpkg-query.
   add_test(NAME setup_says_sizes_as_read
@@ -161,6 +169,7 @@ if(STARFIELD_TESTS)
 
   if(STARFIELD_SANITIZE)
     message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, uefi_in_qemu, "
+      "secure_boot_in_qemu, "
       "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches, "
       "windows_under_wine and debian_package: the DOS programs, the disk images, the page and the Windows programs are "
       "16-bit, wasm32 and mingw-w64's code, which the sanitizers cannot instrument, and the package is tested as shipped")

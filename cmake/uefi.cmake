@@ -27,14 +27,17 @@ if(STARFIELD_BUILD_UEFI)
         -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
         -fno-asynchronous-unwind-tables ${build}
         -I${CMAKE_SOURCE_DIR}/src/emulated_pc/plain -I${CMAKE_SOURCE_DIR}/src/emulated_pc
-        -I${STARFIELD_FONT_DIR} ${STARFIELD_WARNINGS})
+        -I${STARFIELD_FONT_DIR} -DSTARFIELD_VERSION="${PROJECT_VERSION}" ${STARFIELD_WARNINGS})
     set(UEFI_${arch}_FLAGS_HEADERS ${STARFIELD_FONT_DIR}/vga_font.h)
     # -Brepro: a hash of the contents where the linker would write the time.
     set(link ${CLANG_CXX} --target=${arch}-unknown-windows -fuse-ld=lld -nostdlib
              -Wl,-subsystem:efi_application -Wl,-entry:efi_main -Wl,-Brepro)
+    # The applications carry the .sbat section that shim asks of its second
+    # stage (starfield-usb.img), the same bytes on both images.
     link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI LABEL UEFI-${arch}
       COMPILER ${CLANG_CXX} FLAGS UEFI_${arch}_FLAGS LINK ${link}
-      SOURCES ${UEFI_SOURCES} src/uefi/uefi_main.cpp src/uefi/${arch}/counter.cpp)
+      SOURCES ${UEFI_SOURCES} src/uefi/uefi_main.cpp src/uefi/sbat.cpp
+              src/uefi/${arch}/counter.cpp)
     list(APPEND UEFI_APPLICATIONS ${CMAKE_CURRENT_BINARY_DIR}/uefi/${name}.EFI)
     if(STARFIELD_TESTS)
       link_freestanding(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/uefi-frames/${name}.EFI

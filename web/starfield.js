@@ -64,7 +64,8 @@ function quotedClock(text) {
 // Returns whether the clock is now fixed.
 function fixClock(text) {
   const bytes = new TextEncoder().encode(text ?? "");
-  if (bytes.length === 0 || bytes.length > 15) return false;
+  // The program reads a C string: a NUL in the text would end it early.
+  if (bytes.length === 0 || bytes.length > 15 || bytes.includes(0)) return false;
   new Uint8Array(program.memory.buffer, program.clock_text(), 16).set([...bytes, 0]);
   return program.fix_clock() !== 0;
 }

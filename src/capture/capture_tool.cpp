@@ -1,6 +1,5 @@
 #include "capture_tool.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "command_line.h"
 #include "emulated_pc/host/machine.h"
 #include "outputs.h"
 
@@ -16,19 +16,7 @@ namespace capture {
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_OUTPUT = 1;
-
-struct Options {
-    std::optional<TimeOfDay> clock;
-    uint32_t frames = 1;
-    bool ctrl_break = false;
-    std::string png, gif, raw, rgb, text;
-    int scale = 1;
-    bool aspect = false;
-    double speed = vga::REFRESH_HZ;
-    uint32_t from = 1;
-};
 
 // The outputs asked for, each open under a temporary name until finish()
 // puts it in place; one not asked for is null.
@@ -43,73 +31,11 @@ struct Outputs {
 // Otherwise nullopt, and `o` holds a clock: without --clock, the time now,
 // printed on stderr so that the run can be repeated.
 std::optional<int> parse_command_line(int argc, char** argv, Options& o) {
-    CLI::App app{
-        "Runs the starfield demo headless and writes its frames.\n"
-        "A keystroke arrives during the last frame, so exactly --frames frames are drawn.",
-        "starfield-capture"};
-    app.set_version_flag("--version", std::string("starfield-capture ") + STARFIELD_VERSION);
-    std::string clock_text;
-    app.add_option("--clock", clock_text,
-                   "Time of day that seeds the run, HH:MM:SS.hh (default: now, printed to stderr)");
-    app.add_option("--frames", o.frames, "Frames to draw; the key arrives during the last")
-        ->check(CLI::Range(1u, 100000000u));
-    app.add_flag("--break", o.ctrl_break, "Make the last frame's keystroke a Ctrl-Break");
-    app.add_option("--png", o.png, "Write the last frame as an indexed PNG ('-' for stdout)");
-    app.add_option("--scale", o.scale, "Enlarge the PNG by whole pixels")->check(CLI::Range(1, 16));
-    app.add_flag("--aspect", o.aspect, "Write the PNG at 4:3, each pixel a 5 x 6 block");
-    app.add_option("--gif", o.gif, "Write the frames as a looping GIF ('-' for stdout)");
-    app.add_option("--speed", o.speed, "Frames per second of the GIF's playback")
-        ->check(CLI::Range(0.01, 10000.0));
-    app.add_option("--from", o.from, "First frame of the GIF and rgb outputs")
-        ->check(CLI::Range(1u, 100000000u));
-    app.add_option("--raw", o.raw,
-                   "Write the 65,536 window bytes and 768 DAC levels after the last frame ('-' "
-                   "for stdout)");
-    app.add_option("--rgb", o.rgb, "Write every frame as 320 x 200 rgb24 ('-' for stdout)");
-    app.add_option("--text", o.text,
-                   "Write the text screen after the run, a line per row ('-' for stdout)");
-
-    try {
-        app.parse(argc, argv);
-        if (!clock_text.empty()) {
-            TimeOfDay clock{};
-            if (parse_time_of_day(clock_text.data(), clock_text.size(), clock)) o.clock = clock;
-            if (!o.clock)
-                throw CLI::ValidationError("--clock",
-                                           "'" + clock_text + "' is not a time HH:MM:SS.hh");
-        }
-        const std::pair<const char*, const std::string&> outputs[] = {{"--png", o.png},
-                                                                      {"--gif", o.gif},
-                                                                      {"--raw", o.raw},
-                                                                      {"--rgb", o.rgb},
-                                                                      {"--text", o.text}};
-        if (std::all_of(std::begin(outputs), std::end(outputs),
-                        [](const auto& output) { return output.second.empty(); }))
-            throw CLI::ValidationError(
-                "no output asked for: give one or more of --png, --gif, --raw, --rgb, --text");
-        // One stream cannot carry two outputs that a reader could take apart.
-        const char* on_stdout = nullptr;
-        for (const auto& [option, path] : outputs) {
-            if (path != "-") continue;
-            if (on_stdout != nullptr)
-                throw CLI::ValidationError(std::string(on_stdout) + " and " + option +
-                                           " both write to standard output ('-'); give a file "
-                                           "to one of them");
-            on_stdout = option;
-        }
-        if (o.from > o.frames)
-            throw CLI::ValidationError("--from", "frame " + std::to_string(o.from) +
-                                                     " is after the last frame, " +
-                                                     std::to_string(o.frames));
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "starfield-capture: %s (try --help)\n", e.what());
-        return EXIT_USAGE;
+    if (const std::optional<Answer> answer = read_command_line(argc, argv, o)) {
+        std::fputs(answer->out.c_str(), stdout);
+        if (!answer->error.empty()) std::fprintf(stderr, "%s\n", answer->error.c_str());
+        return answer->status;
     }
-
     if (!o.clock) {
         o.clock = pc::machine().time_of_day();
         char clock[TIME_OF_DAY_TEXT_BYTES];

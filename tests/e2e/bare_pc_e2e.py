@@ -24,7 +24,6 @@ from raw_frames import RAW_BYTES, capture_raw
 from waiting import DEADLINE_S, wait_for
 
 BUILD = None
-DISK_BYTES = 1474560
 
 # Linear addresses in the guest.
 BIOS_DATA = 0x400
@@ -305,18 +304,54 @@ class BareTest(unittest.TestCase):
         return qemu
 
 
+# The floppies the images are laid out as: 80 cylinders of 2 heads, FAT12,
+# 9 sectors a FAT, media byte F0h, the program in sectors 1..127.
+Layout = collections.namedtuple(
+    "Layout", "sectors_per_track cluster_sectors root_entries clusters")
+FLOPPY_144 = Layout(18, 1, 224, 2720)
+FLOPPY_288 = Layout(36, 2, 240, 2799)
+HEADS, CYLINDERS = 2, 80
+
+
+def disk_sectors(layout):
+    return CYLINDERS * HEADS * layout.sectors_per_track
+
+
+def built_images():
+    """{name: layout} of the images the build made: starfield-usb.img only
+    where shim's files were there."""
+    images = {name: FLOPPY_144 for name in ["starfield.img", "starfield-bios.img",
+                                            "starfield-frames.img", "starfield-frames-bios.img"]}
+    if os.path.exists(os.path.join(BUILD, "starfield-usb.img")):
+        images.update({"starfield-usb.img": FLOPPY_288, "starfield-usb-bios.img": FLOPPY_288})
+    return images
+
+
 class Images(unittest.TestCase):
-    def test_the_images_are_a_bootable_144_mb_disk(self):
-        for name in ["starfield.img", "starfield-bios.img", "starfield-frames.img",
-                     "starfield-frames-bios.img"]:
+    def test_the_images_are_a_bootable_floppy_of_their_size(self):
+        for name, layout in built_images().items():
             with self.subTest(name), open(os.path.join(BUILD, name), "rb") as f:
                 data = f.read()
-                self.assertEqual(len(data), DISK_BYTES)
+                self.assertEqual(len(data), disk_sectors(layout) * 512)
                 self.assertEqual(data[510:512], b"\x55\xAA")
 
-
-SECTORS_PER_TRACK, HEADS = 18, 2
-DISK_SECTORS = DISK_BYTES // 512
+    def test_the_usb_image_boots_the_same_program_by_the_same_code(self):
+        """starfield-usb.img's BIOS sectors are starfield.img's but for what
+        says the floppy's size: the parameter block, the partition's end and
+        size, and the boot code's guess of sectors a track before a BIOS
+        reports one."""
+        if "starfield-usb.img" not in built_images():
+            self.skipTest("the build made no starfield-usb.img")
+        with open(os.path.join(BUILD, "starfield.img"), "rb") as f:
+            floppy = f.read(128 * 512)
+        with open(os.path.join(BUILD, "starfield-usb.img"), "rb") as f:
+            usb = f.read(128 * 512)
+        self.assertEqual(usb[512:], floppy[512:], "the program")
+        differing = [i for i in range(512) if usb[i] != floppy[i]]
+        code = [i for i in differing if not (0x0B <= i < 0x26 or 0x1BE <= i < 0x1CE)]
+        self.assertEqual(len(code), 1, code)
+        self.assertEqual((floppy[code[0]], usb[code[0]]), (18, 36))
+        self.assertEqual(floppy[code[0] + 1], 0)
 
 
 def fat32_parameter_block():
@@ -325,40 +360,67 @@ def fat32_parameter_block():
     written there is the stick's, never the code's."""
     return struct.pack(
         "<HBHBHHBHHHIIIHHIHH12sBBBI11s8s",
-        512, 8, 32, 2, 0, 0, 0xF8, 0, SECTORS_PER_TRACK, HEADS, 0, DISK_SECTORS,
+        512, 8, 32, 2, 0, 0, 0xF8, 0, FLOPPY_144.sectors_per_track, HEADS, 0,
+        disk_sectors(FLOPPY_144),
         1, 0, 0, 2, 1, 6, b"\xEE" * 12, 0x80, 0, 0x29, 0x12345678, b"NO NAME    ",
         b"FAT32   ")
 
 
+def volume_files():
+    """{image's name: {name in \\EFI\\BOOT: the build's file it is}}, empty
+    where the build made no UEFI applications."""
+    def applications(folder):
+        folder = os.path.join(BUILD, folder)
+        return {name: os.path.join(folder, name)
+                for name in ("BOOTX64.EFI", "BOOTAA64.EFI")} if os.path.isdir(folder) else {}
+
+    images = {"starfield": applications("uefi"), "starfield-frames": applications("uefi-frames")}
+    if "starfield-usb.img" in built_images():
+        with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+            shim = next(line.split("=", 1)[1].strip() for line in f
+                        if line.startswith("STARFIELD_SHIM_DIR:"))
+        shim = os.path.join(shim, "usr", "lib", "shim")
+        images["starfield-usb"] = {
+            "BOOTX64.EFI": os.path.join(shim, "shimx64.efi.signed"),
+            "mmx64.efi": os.path.join(shim, "mmx64.efi.signed"),
+            "grubx64.efi": os.path.join(BUILD, "uefi", "BOOTX64.EFI"),
+            "BOOTAA64.EFI": os.path.join(BUILD, "uefi", "BOOTAA64.EFI"),
+        }
+    return images
+
+
 class BootSectorLayout(unittest.TestCase):
     """starfield.img is also a 1.44 MB FAT12 floppy (empty in the BIOS's
-    layout, starfield-bios.img) and a disk with
-    one active partition, for the BIOSes that boot a USB stick only with
-    either, and for a DOS or a desktop that is shown the disk."""
+    layout, starfield-bios.img), starfield-usb.img a 2.88 MB one, and each a
+    disk with one active partition, for the BIOSes that boot a USB stick
+    only with either, and for a DOS or a desktop that is shown the disk."""
 
     def images(self):
-        for name in ["starfield-bios.img", "starfield-frames-bios.img"]:
-            with open(os.path.join(BUILD, name), "rb") as f:
-                yield name, f.read()
+        for name, layout in built_images().items():
+            if name.endswith("-bios.img"):
+                with open(os.path.join(BUILD, name), "rb") as f:
+                    yield name, layout, f.read()
 
     def test_dosfstools_finds_an_empty_fat12_volume(self):
-        for name, _ in self.images():
+        for name, layout, _ in self.images():
             with self.subTest(name):
                 checked = subprocess.run(["fsck.fat", "-n", "-v", os.path.join(BUILD, name)],
                                          capture_output=True, text=True)
                 self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-                for line in ["Media byte 0xf0", "512 bytes per cluster",
-                             "2 FATs, 12 bit entries", "18 sectors/track, 2 heads",
-                             "2880 sectors total", "0/2720 clusters"]:
+                for line in ["Media byte 0xf0", f"{layout.cluster_sectors * 512} bytes per cluster",
+                             "2 FATs, 12 bit entries",
+                             f"{layout.sectors_per_track} sectors/track, 2 heads",
+                             f"{disk_sectors(layout)} sectors total",
+                             f"0/{layout.clusters} clusters"]:
                     self.assertIn(line, checked.stdout)
 
     def test_the_uefi_applications_leave_what_a_bios_boots_as_it_was(self):
         """Each image is its BIOS layout (NAME-bios.img) with the UEFI
-        applications in \\EFI\\BOOT of its volume, where the build made them:
-        its first 128 sectors (the boot sector and the program) are the same
-        bytes, and the volume is sound."""
-        for name, applications_folder in [("starfield", "uefi"),
-                                          ("starfield-frames", "uefi-frames")]:
+        applications in \\EFI\\BOOT of its volume, where the build made them
+        (starfield-usb.img: with shim and MokManager in front of the x86-64
+        one): its first 128 sectors (the boot sector and the program) are
+        the same bytes, and the volume is sound."""
+        for name, files in volume_files().items():
             with self.subTest(name):
                 image = os.path.join(BUILD, f"{name}.img")
                 with open(image, "rb") as f:
@@ -369,29 +431,29 @@ class BootSectorLayout(unittest.TestCase):
                 checked = subprocess.run(["fsck.fat", "-n", image], capture_output=True,
                                          text=True)
                 self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
-                folder = os.path.join(BUILD, applications_folder)
-                applications = sorted(n for n in os.listdir(folder) if n.endswith(".EFI")) \
-                    if os.path.isdir(folder) else []
-                if not applications:
+                if not files:
                     self.assertEqual(data, bios)
                     continue
-                self.assertEqual(applications, ["BOOTAA64.EFI", "BOOTX64.EFI"])
-                for application in applications:
-                    read = subprocess.run(["mtype", "-i", image, f"::/EFI/BOOT/{application}"],
+                listed = subprocess.run(["mdir", "-b", "-i", image, "::/EFI/BOOT"],
+                                        capture_output=True, text=True)
+                self.assertEqual(sorted(os.path.basename(line) for line in
+                                        listed.stdout.split()), sorted(files), listed.stderr)
+                for on_volume, source in files.items():
+                    read = subprocess.run(["mtype", "-i", image, f"::/EFI/BOOT/{on_volume}"],
                                           capture_output=True)
                     self.assertEqual(read.returncode, 0, read.stderr)
-                    with open(os.path.join(folder, application), "rb") as f:
-                        self.assertEqual(read.stdout, f.read(), application)
+                    with open(source, "rb") as f:
+                        self.assertEqual(read.stdout, f.read(), on_volume)
 
     def test_the_parameter_block_describes_the_floppy_and_keeps_the_program_reserved(self):
-        for name, data in self.images():
+        for name, layout, data in self.images():
             with self.subTest(name):
                 (sector_bytes, cluster_sectors, reserved, fats, root_entries, sectors, media,
                  fat_sectors, track_sectors, heads) = struct.unpack_from("<HBHBHHBHHH", data, 0x0B)
                 self.assertEqual((sector_bytes, cluster_sectors, fats, root_entries, sectors,
                                   media, fat_sectors, track_sectors, heads),
-                                 (512, 1, 2, 224, DISK_SECTORS, 0xF0, 9, SECTORS_PER_TRACK,
-                                  HEADS))
+                                 (512, layout.cluster_sectors, 2, layout.root_entries,
+                                  disk_sectors(layout), 0xF0, 9, layout.sectors_per_track, HEADS))
                 self.assertEqual(data[0], 0xEB, "a short jump")
                 self.assertEqual(data[1] + 2, 0x5A, "to the code after FAT32's block")
                 self.assertEqual(data[2], 0x90)
@@ -408,11 +470,12 @@ class BootSectorLayout(unittest.TestCase):
                 self.assertFalse(any(data[data_area:]), "an empty data area")
 
     def test_one_active_partition_is_the_whole_image(self):
-        def lba(head, sector_byte, cylinder_byte):
-            cylinder = cylinder_byte | (sector_byte & 0xC0) << 2
-            return (cylinder * HEADS + head) * SECTORS_PER_TRACK + (sector_byte & 0x3F) - 1
+        for name, layout, data in self.images():
+            def lba(head, sector_byte, cylinder_byte):
+                cylinder = cylinder_byte | (sector_byte & 0xC0) << 2
+                return ((cylinder * HEADS + head) * layout.sectors_per_track +
+                        (sector_byte & 0x3F) - 1)
 
-        for name, data in self.images():
             with self.subTest(name):
                 entries = [struct.unpack_from("<B3sB3sII", data, 0x1BE + 16 * i)
                            for i in range(4)]
@@ -421,7 +484,7 @@ class BootSectorLayout(unittest.TestCase):
                                     for entry in entries[1:]), entries)
                 _, first, kind, last, first_lba, sectors = entries[0]
                 self.assertEqual(kind, 0x01, "FAT12")
-                self.assertEqual((first_lba, sectors), (0, DISK_SECTORS))
+                self.assertEqual((first_lba, sectors), (0, disk_sectors(layout)))
                 self.assertEqual(lba(*first), first_lba)
                 self.assertEqual(lba(*last), first_lba + sectors - 1)
                 self.assertEqual(data[510:512], b"\x55\xAA")
@@ -638,14 +701,19 @@ class BootedImage(BareTest):
 
 
 class ShippedImage(BootedImage):
-    """starfield.img as a user boots it: the logo in mode 13h, then on a key
-    the credit line on the text screen, the key left in the BIOS buffer and
-    the machine halted with interrupts on."""
+    """starfield.img and starfield-usb.img as a user boots them: the logo in
+    mode 13h, then on a key the credit line on the text screen, the key left
+    in the BIOS buffer and the machine halted with interrupts on."""
 
     def test_a_key_ends_it_on_the_credit_line_and_stays_in_the_buffer(self):
-        for drive in ("floppy", "ide"):
-            with self.subTest(drive=drive):
-                with self.boot_to_the_logo(drive) as qemu:
+        cases = [("starfield.img", "floppy"), ("starfield.img", "ide"),
+                 ("starfield-usb.img", "floppy"), ("starfield-usb.img", "ide"),
+                 ("starfield-usb.img", "usb")]
+        for name, drive in cases:
+            if name not in built_images():
+                continue
+            with self.subTest(image=name, drive=drive):
+                with self.boot_to_the_logo(drive, os.path.join(BUILD, name)) as qemu:
                     qemu.monitor("sendkey a")
                     self.wait_for_text_screen(qemu, [CREDIT_LINE, ""])
                     self.assertEqual(tuple(qemu.bios_data(BDA_CURSOR_PAGE_0, 2)), (0, 1),

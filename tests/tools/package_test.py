@@ -78,6 +78,7 @@ class Package(unittest.TestCase):
         expected = {
             "/usr/games/starfield", "/usr/bin/starfield-capture",
             "/usr/share/starfield/STARFLD.COM", "/usr/share/starfield/starfield.img",
+            "/usr/share/starfield/starfield-usb.img",
             "/usr/share/starfield/web/index.html",
             "/usr/share/starfield/web/starfield.js", "/usr/share/starfield/web/starfield.wasm",
             "/usr/share/starfield/web/pc.js", "/usr/share/starfield/web/manifest.webmanifest",

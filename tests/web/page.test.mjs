@@ -523,6 +523,8 @@ test("a ?clock= that is no time is ignored with one line that says so, quoted an
     { clock: "", line: /\?clock="" is not a time of day .*ignored/ },
     // Refused as starfield-capture refuses it; the quotes show the space.
     { clock: "12:34:56.78 ", line: /\?clock="12:34:56\.78 " is not a time of day .*ignored/ },
+    // A NUL does not end the text early, as the program's C string would.
+    { clock: "12:34:56.78\0x", line: /\?clock="12:34:56\.78\\u0000x" is not a time of day .*ignored/ },
     { clock: "9".repeat(5000), line: /\?clock="9{24}"… \(5000 characters\) is not a time of day .*ignored/ },
     { clock: "12:34:56.78", line: /^$/ },
   ];

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "front_end/message_text.h"
+
 namespace desktop {
 
 namespace {
@@ -174,7 +176,8 @@ Settings read_settings(const Lookup& lookup, std::string& error) {
     for (const EnvironmentSetting& setting : settings) {
         const std::string value = value_of(lookup, setting.name);
         if (value.empty() || setting.set(value, s)) continue;
-        error = std::string(setting.name) + "=" + value + setting.not_accepted;
+        error = std::string(setting.name) + "=" + front_end::shown_in_message(value) +
+                setting.not_accepted;
         return Settings{};
     }
     return s;

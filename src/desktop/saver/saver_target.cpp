@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "front_end/message_text.h"
+
 namespace desktop {
 
 namespace {
@@ -88,7 +90,7 @@ SaverTarget find_saver_target(int argc, const char* const* argv,
     target.given = text;
     if (!parse_window_id(text, target.id)) {
         error = (window_id ? std::string(window_option) : std::string("XSCREENSAVER_WINDOW")) +
-                "=" + target.given +
+                "=" + front_end::shown_in_message(target.given) +
                 " is not a window: a window's number is needed, such as 0x1a00007";
     }
     return target;

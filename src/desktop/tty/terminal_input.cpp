@@ -195,7 +195,9 @@ bool sixel_in_device_attributes(std::string_view answer) {
 ModeReport mode_in_report(std::string_view answer) {
     if (!answer.ends_with("$y")) return {};
     const std::vector<int> numbers = parameters(answer, '?');
-    if (numbers.size() != 2) return {};
+    // A state beyond the five a report has is no report.
+    constexpr int LAST_STATE = 4;
+    if (numbers.size() != 2 || numbers[1] > LAST_STATE) return {};
     return {numbers[0], numbers[1]};
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "front_end/message_text.h"
+
 namespace desktop {
 
 namespace {
@@ -26,7 +28,8 @@ bool read_handle(const std::string& text, std::uintptr_t& handle) {
 }
 
 std::string not_an_option(const std::string& option) {
-    return "\"" + option + "\" is not a screensaver's option: give /s, /p HWND or /c";
+    return "\"" + front_end::shown_in_message(option) +
+           "\" is not a screensaver's option: give /s, /p HWND or /c";
 }
 
 }  // namespace
@@ -74,13 +77,15 @@ bool read_saver_request(int argc, const char* const* argv, SaverRequest& request
     }
     if (handle_given) {
         if (!read_handle(handle, request.window)) {
-            error = "\"" + handle + "\" is not a window handle: give a number";
+            error = "\"" + front_end::shown_in_message(handle) +
+                    "\" is not a window handle: give a number";
             return false;
         }
         request.window_text = handle;
     }
     if (argc > next) {
-        error = "\"" + std::string(argv[next]) + "\" is more than a screensaver takes";
+        error =
+            "\"" + front_end::shown_in_message(argv[next]) + "\" is more than a screensaver takes";
         return false;
     }
     return true;

@@ -6,13 +6,14 @@
 #
 # The sector is also a FAT12 floppy's boot sector and a hard disk's master
 # boot record, as USB sticks are booted by BIOSes that want either: a BIOS
-# parameter block at 0Bh (a 1.44 MB floppy whose reserved sectors hold the
-# program) and a partition table at 1BEh with one active FAT12 partition
-# that is the whole image. Some BIOSes write their own parameter block over
-# ours when they boot a stick as a floppy, one of FAT32's size (to 59h), so
-# the code starts after that, at 5Ah, and reads nothing there.
+# parameter block at 0Bh (a 1.44 MB or 2.88 MB floppy whose reserved
+# sectors hold the program) and a partition table at 1BEh with one active
+# FAT12 partition that is the whole image. Some BIOSes write their own
+# parameter block over ours when they boot a stick as a floppy, one of
+# FAT32's size (to 59h), so the code starts after that, at 5Ah, and reads
+# nothing there.
 #
-# A floppy is read by cylinder, head and sector for its 1.44 MB geometry. A
+# A floppy is read by cylinder, head and sector for its own geometry. A
 # hard disk is read through the BIOS's packet interface (42h) where the BIOS
 # has it (41h says so; BIOSes from before about 1995 do not), else by
 # cylinder, head and sector in the geometry that the BIOS reports (08h),
@@ -31,17 +32,30 @@
     .equ PROGRAM_SEGMENT, 0x0FF0
     .equ READ_TRIES, 3
 
-# The 1.44 MB floppy that the image is: 80 cylinders of 2 heads and 18
-# sectors. disk.ld lays out the rest of the FAT12 volume: the two FATs after
+# The floppy that the image is: 80 cylinders of 2 heads and 18 sectors
+# (1.44 MB), unless the build gives the assembler another
+# FLOPPY_SECTORS_PER_TRACK (--defsym; 36 for a 2.88 MB floppy, whose volume
+# also wants CLUSTER_SECTORS 2 and ROOT_DIRECTORY_ENTRIES 240). disk.ld lays
+# out the rest of the FAT12 volume from __disk_sectors: the two FATs after
 # the reserved sectors, then the root directory; the data area stays empty.
     .equ SECTOR_BYTES, 512
+    .ifndef FLOPPY_SECTORS_PER_TRACK
     .equ FLOPPY_SECTORS_PER_TRACK, 18
+    .endif
+    .ifndef CLUSTER_SECTORS
+    .equ CLUSTER_SECTORS, 1
+    .endif
+    .ifndef ROOT_DIRECTORY_ENTRIES
+    .equ ROOT_DIRECTORY_ENTRIES, 224
+    .endif
     .equ FLOPPY_HEADS, 2
     .equ FLOPPY_CYLINDERS, 80
     .equ DISK_SECTORS, FLOPPY_CYLINDERS * FLOPPY_HEADS * FLOPPY_SECTORS_PER_TRACK
+    .globl __disk_sectors
+    .equ __disk_sectors, DISK_SECTORS
     .equ FAT_COUNT, 2
-    .equ ROOT_DIRECTORY_ENTRIES, 224
-    .equ FLOPPY_144_MEDIA, 0xF0
+    # Both the 1.44 MB and the 2.88 MB floppy's.
+    .equ FLOPPY_MEDIA, 0xF0
     .equ EXTENDED_BPB_SIGNATURE, 0x29
     .equ FAT32_BPB_END, 0x5A
 
@@ -72,15 +86,15 @@ boot_start:
     nop
 oem_name:
     .ascii "STARFLD "
-# The BIOS parameter block of a 1.44 MB FAT12 floppy, then the extended one.
+# The BIOS parameter block of a FAT12 floppy, then the extended one.
 bpb:
     .word SECTOR_BYTES
-    .byte 1                         # sectors per cluster
+    .byte CLUSTER_SECTORS
     .word __reserved_sectors        # the boot sector and the program
     .byte FAT_COUNT
     .word ROOT_DIRECTORY_ENTRIES
     .word DISK_SECTORS
-    .byte FLOPPY_144_MEDIA
+    .byte FLOPPY_MEDIA
     .word __fat_sectors
     .word FLOPPY_SECTORS_PER_TRACK
     .word FLOPPY_HEADS

@@ -1,16 +1,17 @@
-/* A bootable 1.44 MB disk image that is also an empty FAT12 floppy: the
-   boot sector (boot.S) in sector 0, run at 0000:7C00, with the volume's
-   parameter block and a partition table; from sector 1 on, the program as
-   boot.S loads it into one 64 KiB segment laid out as a .COM's (code from
-   offset 100h, the stack at the top) but with nothing in 0..FFh. Those
-   sectors are the volume's reserved ones, 1..127 whatever the program's
-   size; then the two FATs, the root directory, and an empty data area. */
+/* A bootable disk image that is also an empty FAT12 floppy, 1.44 MB or, as
+   boot.S's __disk_sectors says, 2.88 MB: the boot sector (boot.S) in
+   sector 0, run at 0000:7C00, with the volume's parameter block and a
+   partition table; from sector 1 on, the program as boot.S loads it into
+   one 64 KiB segment laid out as a .COM's (code from offset 100h, the stack
+   at the top) but with nothing in 0..FFh. Those sectors are the volume's
+   reserved ones, 1..127 whatever the program's size; then the two FATs,
+   the root directory, and an empty data area. */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(boot_start)
 
 SECTOR_BYTES = 512;
-DISK_BYTES = 1474560;
+DISK_BYTES = __disk_sectors * SECTOR_BYTES;
 STACK_BYTES = 0x2000;
 LOADED_END_MARK = 0x4B4F;
 /* Where the boot sector's own bytes end: Windows writes a disk signature
@@ -21,8 +22,8 @@ MAX_PROGRAM_SECTORS = 127;
 
 /* The FAT12 volume, as boot.S's parameter block describes it. */
 __reserved_sectors = 1 + MAX_PROGRAM_SECTORS;
+/* Both floppies' FATs: 2,720 clusters of one sector, or 2,799 of two. */
 __fat_sectors = 9;
-ROOT_DIRECTORY_SECTORS = 14;
 FAT_BYTES = __fat_sectors * SECTOR_BYTES;
 FIRST_FAT = __reserved_sectors * SECTOR_BYTES;
 SECOND_FAT = FIRST_FAT + FAT_BYTES;
@@ -51,9 +52,9 @@ SECTIONS
     /* What boot.S reads: every sector up to the uninitialised data, which
        the start-up code clears. */
     __program_sectors = (__bss_start - 0x100 + SECTOR_BYTES - 1) / SECTOR_BYTES;
-    /* Each FAT starts with the media byte (F0h, a 1.44 MB floppy) and two
-       FFh bytes for the two entries before the first cluster; the rest is
-       free clusters. The root directory holds the volume's label. */
+    /* Each FAT starts with the media byte (F0h, a 1.44 or 2.88 MB floppy)
+       and two FFh bytes for the two entries before the first cluster; the
+       rest is free clusters. The root directory holds the volume's label. */
     .first_fat FIRST_FAT : AT(FIRST_FAT) { BYTE(0xF0) BYTE(0xFF) BYTE(0xFF) }
     .second_fat SECOND_FAT : AT(SECOND_FAT) { BYTE(0xF0) BYTE(0xFF) BYTE(0xFF) }
     .root_directory ROOT_DIRECTORY : AT(ROOT_DIRECTORY) {

@@ -27,6 +27,8 @@ TEST(Settings, ReadsTheEnvironment) {
         {{{"STARFIELD_SPEED", "-1"}}, 0, false, false, "STARFIELD_SPEED=-1"},
         {{{"STARFIELD_SPEED", "70fps"}}, 0, false, false, "STARFIELD_SPEED=70fps"},
         {{{"STARFIELD_SPEED", "nan"}}, 0, false, false, "STARFIELD_SPEED=nan"},
+        // A control character shown, not sent to the terminal.
+        {{{"STARFIELD_SPEED", "\x1b[2J"}}, 0, false, false, "STARFIELD_SPEED=\\x1B[2J"},
         {{{"STARFIELD_SPEED", "0.01"}}, 0.01, false, false, ""},
         {{{"STARFIELD_SPEED", "1000000"}}, 1e6, false, false, ""},
         {{{"STARFIELD_SPEED", "1e-9"}}, 0, false, false, "STARFIELD_SPEED=1e-9"},

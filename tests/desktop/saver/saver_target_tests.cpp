@@ -118,6 +118,8 @@ TEST(SaverTarget, NamesAnIdThatIsNoWindow) {
         {{"--window-id", "0x100000000"}, nullptr, "--window-id=0x100000000 is not a window"},
         {{}, "window", "XSCREENSAVER_WINDOW=window is not a window"},
         {{}, "010x", "XSCREENSAVER_WINDOW=010x is not a window"},
+        // Control characters shown, not sent to the terminal.
+        {{"--window-id", "1\n\x1b[2J"}, nullptr, "--window-id=1\\x0A\\x1B[2J is not a window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

@@ -202,3 +202,23 @@ TEST(TerminalInput, AnswersAddUp) {
 }
 
 }  // namespace
+
+// A report gives the mode and one of the five states it can have; anything
+// else cannot be read.
+TEST(TerminalInput, ModeReportsGiveAModeAndAState) {
+    struct Case {
+        const char* report;
+        int mode, state;
+    };
+    const Case cases[] = {
+        {"\x1b[?2026;2$y", 2026, 2}, {"\x1b[?2026;4$y", 2026, 4},
+        {"\x1b[?2026;0$y", 2026, 0}, {"\x1b[?202;62$y", -1, 0},  // a state no report has
+        {"\x1b[?2026$y", -1, 0},     {"\x1b[?2026;2;1$y", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const desktop::terminal::ModeReport report = desktop::terminal::mode_in_report(c.report);
+        EXPECT_EQ(report.mode, c.mode);
+        EXPECT_EQ(report.state, c.state);
+    }
+}

@@ -90,6 +90,10 @@ TEST(SaverArguments, AnythingElseIsOneLineNamingIt) {
         {{"s"}, "\"s\" is not a screensaver's option: give /s, /p HWND or /c"},
         {{"/"}, "\"/\" is not a screensaver's option: give /s, /p HWND or /c"},
         {{""}, "\"\" is not a screensaver's option: give /s, /p HWND or /c"},
+        // Control characters shown, the message still one line.
+        {{"/x\n2"}, "\"/x\\x0A2\" is not a screensaver's option: give /s, /p HWND or /c"},
+        {{"/p", "1\r"}, "\"1\\x0D\" is not a window handle: give a number"},
+        {{"/s", "\x7f"}, "\"\\x7F\" is more than a screensaver takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(command_of(c.arguments));
