@@ -20,13 +20,6 @@
 
 namespace {
 
-// A message a terminal prints as it is: no control character.
-bool plain_line(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
 // The number `text` writes as an X or Windows tool writes a window: decimal
 // digits, or hexadecimal after 0x, within `max`; false for anything else.
 bool window_number(const std::string& text, unsigned long long max, unsigned long long& n) {

@@ -11,16 +11,6 @@
 #include "capture/command_line.h"
 #include "fuzz_check.h"
 
-namespace {
-
-bool plain_line(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> arguments{"starfield-capture"};
     std::string field;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // Stops the run where `holds` is false, saying `what` was promised.
 #define FUZZ_CHECK(holds, what)                                                            \
@@ -13,3 +14,11 @@
             std::abort();                                                                  \
         }                                                                                  \
     } while (false)
+
+// Whether `text` is a message a terminal prints as it is: one line with no
+// control character.
+inline bool plain_line(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
