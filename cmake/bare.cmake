@@ -9,19 +9,20 @@
 # (cmake/dos.cmake).
 # add_uefi_applications(NAME APPLICATIONS...): NAME.img, the image
 # NAME-bios.img with APPLICATIONS (none where the build makes none) in
-# \EFI\BOOT of its volume; the target NAME_image builds it. The files' times
-# in the directory are the source's (mtools reads SOURCE_DATE_EPOCH), so that
-# the image is the same from every build.
+# \EFI\BOOT of its volume; the target NAME_image builds it.
+# mtools as these images are written: the files' times in the directory are
+# the source's (mtools reads SOURCE_DATE_EPOCH), and FAT keeps local time,
+# which is UTC here, so that the image is the same from every build wherever
+# it runs.
+set(MTOOLS ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH} TZ=UTC0)
 function(add_uefi_applications name)
   set(image ${CMAKE_CURRENT_BINARY_DIR}/${name}.img)
   set(bios_image ${CMAKE_CURRENT_BINARY_DIR}/${name}-bios.img)
   set(add_files)
   if(ARGN)
     set(add_files
-      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
-              ${MMD} -i ${image} ::/EFI ::/EFI/BOOT
-      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH}
-              ${MCOPY} -i ${image} ${ARGN} ::/EFI/BOOT/)
+      COMMAND ${MTOOLS} ${MMD} -i ${image} ::/EFI ::/EFI/BOOT
+      COMMAND ${MTOOLS} ${MCOPY} -i ${image} ${ARGN} ::/EFI/BOOT/)
   endif()
   add_custom_command(OUTPUT ${image}
     COMMAND ${CMAKE_COMMAND} -E copy ${bios_image} ${image}
@@ -61,17 +62,15 @@ if(STARFIELD_BUILD_DOS)
                    src/platform/pc/keyboard.cpp src/platform/bare/bare_clock.cpp)
     set(usb_image ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb.img)
     set(usb_bios_image ${CMAKE_CURRENT_BINARY_DIR}/starfield-usb-bios.img)
-    # As add_uefi_applications does, with the files' times the source's.
-    set(mtools ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${STARFIELD_SOURCE_DATE_EPOCH})
     set(applications ${CMAKE_CURRENT_BINARY_DIR}/uefi)
     add_custom_command(OUTPUT ${usb_image}
       COMMAND ${CMAKE_COMMAND} -E copy ${usb_bios_image} ${usb_image}
-      COMMAND ${mtools} ${MMD} -i ${usb_image} ::/EFI ::/EFI/BOOT
-      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${STARFIELD_SHIM} ::/EFI/BOOT/BOOTX64.EFI
-      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${STARFIELD_MOK_MANAGER} ::/EFI/BOOT/mmx64.efi
-      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${applications}/BOOTX64.EFI
+      COMMAND ${MTOOLS} ${MMD} -i ${usb_image} ::/EFI ::/EFI/BOOT
+      COMMAND ${MTOOLS} ${MCOPY} -i ${usb_image} ${STARFIELD_SHIM} ::/EFI/BOOT/BOOTX64.EFI
+      COMMAND ${MTOOLS} ${MCOPY} -i ${usb_image} ${STARFIELD_MOK_MANAGER} ::/EFI/BOOT/mmx64.efi
+      COMMAND ${MTOOLS} ${MCOPY} -i ${usb_image} ${applications}/BOOTX64.EFI
               ::/EFI/BOOT/grubx64.efi
-      COMMAND ${mtools} ${MCOPY} -i ${usb_image} ${applications}/BOOTAA64.EFI
+      COMMAND ${MTOOLS} ${MCOPY} -i ${usb_image} ${applications}/BOOTAA64.EFI
               ::/EFI/BOOT/BOOTAA64.EFI
       DEPENDS ${usb_bios_image} ${STARFIELD_SHIM} ${STARFIELD_MOK_MANAGER}
               ${UEFI_APPLICATIONS}

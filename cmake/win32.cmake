@@ -25,6 +25,9 @@ endif()
 add_link_options(-static -static-libgcc -static-libstdc++)
 # A release leaves out the symbols, as Debian's packages do.
 add_link_options($<$<CONFIG:Release>:-s>)
+# The linker would put the time of the link in the PE header (and so in its
+# checksum): without it, the same source links the same bytes.
+add_link_options(-Wl,--no-insert-timestamp)
 
 set(STARFIELD_FONT_DIR ${STARFIELD_WINDOWS_FONT_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/portable.cmake)
