@@ -158,6 +158,12 @@ if(STARFIELD_TESTS)
     add_test(NAME debian_package
       COMMAND ${PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/package_test.py)
     set_tests_properties(debian_package PROPERTIES TIMEOUT 900 LABELS package)
+    # The release folder, and every file in it built a second time elsewhere
+    # to the same bytes; it builds with every core, so alone.
+    add_test(NAME release_is_reproducible
+      COMMAND ${PYTHON} ${CMAKE_SOURCE_DIR}/tests/tools/release_test.py)
+    set_tests_properties(release_is_reproducible PROPERTIES TIMEOUT 3600 LABELS package
+                         RUN_SERIAL ON)
   endif()
 
   if(TARGET STARFLD AND TARGET starfield_web)
@@ -171,7 +177,7 @@ if(STARFIELD_TESTS)
     message(NOTICE "starfield: under the sanitizers the suite leaves out dos_in_dosbox, bare_pc_in_qemu, uefi_in_qemu, "
       "secure_boot_in_qemu, "
       "dos_and_bare_start_up_is_8086_code, bench_scripts_fail_loudly, web_page_in_chromium, ninja_rebuilds_what_a_header_touches, "
-      "windows_under_wine and debian_package: the DOS programs, the disk images, the page and the Windows programs are "
+      "windows_under_wine, debian_package and release_is_reproducible: the DOS programs, the disk images, the page and the Windows programs are "
       "16-bit, wasm32 and mingw-w64's code, which the sanitizers cannot instrument, and the package is tested as shipped")
   endif()
 
