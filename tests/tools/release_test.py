@@ -163,8 +163,13 @@ class Release(unittest.TestCase):
         for name in sorted(os.listdir(self.first)):
             first, second = os.path.join(self.first, name), os.path.join(self.second, name)
             with self.subTest(file=name), open(first, "rb") as a, open(second, "rb") as b:
-                if a.read() != b.read():
-                    self.fail(f"{name} differs between {first} and {second}:\n"
+                one, other = a.read(), b.read()
+                if one != other:
+                    # Where, as diffoscope cannot read every broken file.
+                    at = next((i for i, (x, y) in enumerate(zip(one, other)) if x != y),
+                              min(len(one), len(other)))
+                    self.fail(f"{name} differs between {first} and {second} "
+                              f"({len(one)} and {len(other)} bytes, first at byte {at}):\n"
                               + diffoscope(first, second))
 
 
