@@ -29,7 +29,8 @@ set(FRONT_END_SOURCES
   src/front_end/picture_layout.cpp
   src/front_end/presenter.cpp
   src/front_end/text_screen.cpp
-  src/front_end/closing_text_screen.cpp)
+  src/front_end/closing_text_screen.cpp
+  src/front_end/frame_scheduler.cpp)
 add_library(starfield_front_end STATIC ${FRONT_END_SOURCES} ${STARFIELD_FONT_DIR}/vga_font.h
   src/front_end/heap_memory.cpp)
 target_include_directories(starfield_front_end PUBLIC src PRIVATE ${STARFIELD_FONT_DIR})
@@ -42,11 +43,10 @@ set_source_files_properties(${FRONT_END_SOURCES} PROPERTIES
 # is: it reaches the system only through its Screen and Console.
 add_library(starfield_loop STATIC
   src/desktop/loop/settings.cpp
-  src/desktop/loop/frame_scheduler.cpp
   src/desktop/loop/command_line.cpp
   src/desktop/loop/machine_loop.cpp)
 target_include_directories(starfield_loop PUBLIC src)
-target_link_libraries(starfield_loop PUBLIC starfield_emulated_pc)
+target_link_libraries(starfield_loop PUBLIC starfield_emulated_pc starfield_front_end)
 target_compile_options(starfield_loop PRIVATE ${STARFIELD_WARNINGS})
 
 # The Windows screensaver's arguments, read apart from Win32: plain C++, so

@@ -27,7 +27,7 @@ if(STARFIELD_TESTS)
     tests/capture/capture_tests.cpp
     tests/desktop/tty/terminal_input_tests.cpp
     tests/desktop/loop/command_line_tests.cpp
-    tests/desktop/loop/frame_scheduler_tests.cpp
+    tests/front_end/frame_scheduler_tests.cpp
     tests/desktop/loop/machine_loop_tests.cpp
     tests/desktop/loop/run_saver_tests.cpp
     tests/desktop/loop/settings_tests.cpp

@@ -7,8 +7,8 @@
 if(STARFIELD_BUILD_UEFI)
   set(UEFI_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES} ${FRONT_END_SOURCES}
       src/emulated_pc/plain/plain_machine.cpp src/platform/time_of_day.cpp
-      src/platform/freestanding_runtime.cpp src/desktop/loop/frame_scheduler.cpp
-      src/uefi/firmware_run.cpp src/uefi/gop_target.cpp src/uefi/runtime.cpp)
+      src/platform/freestanding_runtime.cpp src/uefi/firmware_run.cpp src/uefi/gop_target.cpp
+      src/uefi/runtime.cpp)
   # The frames image's applications (tests/frame_dumps/uefi/): the demo's
   # frame after N frames, from QEMU's fw_cfg, written to the volume.
   set(UEFI_FRAMES_SOURCES ${PORTABLE_SOURCES} ${EMULATED_PC_SOURCES}

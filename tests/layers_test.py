@@ -136,7 +136,7 @@ SCALER_NAMES = re.compile(r"\b(merge_for_display|scan_changes|first_difference|S
 # The front end's freestanding files, by the start of their paths from src/.
 FREESTANDING = ("front_end/scaling/", "front_end/presenter.", "front_end/picture_layout.",
                 "front_end/text_screen.", "front_end/closing_text_screen.",
-                "front_end/font_shape.h")
+                "front_end/font_shape.h", "front_end/frame_scheduler.")
 # What they include of the system: a freestanding compiler's own.
 FREESTANDING_HEADERS = ("stdint.h", "stddef.h")
 

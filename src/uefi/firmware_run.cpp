@@ -1,9 +1,9 @@
 #include "uefi/firmware_run.h"
 
-#include "desktop/loop/frame_scheduler.h"
 #include "emulated_pc/dac_colour.h"
 #include "emulated_pc/plain/video_window.h"
 #include "front_end/closing_text_screen.h"
+#include "front_end/frame_scheduler.h"
 #include "front_end/text_screen.h"
 #include "uefi/counter.h"
 
@@ -96,11 +96,11 @@ bool FirmwareRun::show_frame() {
 }
 
 bool FirmwareRun::run_frames(double until_s, uint64_t& stepped, uint64_t& shown) {
-    desktop::FrameScheduler scheduler(vga::REFRESH_HZ, 0, now_s());
+    front_end::FrameScheduler scheduler(vga::REFRESH_HZ, 0, now_s());
     while (now_s() < until_s) {
         step_frame(steps_);
         ++stepped;
-        const desktop::FrameScheduler::Decision next = scheduler.frame_done(now_s());
+        const front_end::FrameScheduler::Decision next = scheduler.frame_done(now_s());
         if (next.show) {
             if (!show_frame()) return false;
             ++shown;

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "desktop/loop/frame_scheduler.h"
 #include "desktop/loop/machine_loop.h"
 #include "desktop/loop/posix_console.h"
 #include "desktop/tty/signals.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "desktop/loop/frame_scheduler.h"
+#include "desktop/loop/machine_loop.h"
 #include "desktop/tty/terminal_keyboard.h"
 #include "x11_server.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/loop/frame_scheduler.h"
+#include "front_end/frame_scheduler.h"
 
 // One second of a machine at 70.086 frames/s on displays of several rates,
 // drawing each frame in `draw_s`: frames follow the machine's clock, not the
@@ -17,7 +17,7 @@ TEST(FrameScheduler, MachineSpeedDoesNotFollowTheDisplay) {
         {0, 0.0005, 70, 71, 59, 61},  // unknown rate: 60 assumed
     };
     for (const Case& c : cases) {
-        desktop::FrameScheduler scheduler(70.086, c.display_hz, 0.0);
+        front_end::FrameScheduler scheduler(70.086, c.display_hz, 0.0);
         double now = 0;
         int drawn = 0, shown = 0;
         while (now < 1.0) {
@@ -36,7 +36,7 @@ TEST(FrameScheduler, MachineSpeedDoesNotFollowTheDisplay) {
 }
 
 TEST(FrameScheduler, FallingBehindDropsFramesInsteadOfBursting) {
-    desktop::FrameScheduler scheduler(70.086, 60, 0.0);
+    front_end::FrameScheduler scheduler(70.086, 60, 0.0);
     scheduler.frame_done(0.001);
     // The host stalls for half a second: the next frame starts at once, and
     // the one after it a whole frame later, not in a catch-up burst.
@@ -47,7 +47,7 @@ TEST(FrameScheduler, FallingBehindDropsFramesInsteadOfBursting) {
 }
 
 TEST(FrameScheduler, SpeedZeroNeverWaits) {
-    desktop::FrameScheduler scheduler(0, 60, 0.0);
+    front_end::FrameScheduler scheduler(0, 60, 0.0);
     int shown = 0;
     for (int frame = 1; frame <= 10000; ++frame) {
         const double now = frame * 0.0001;  // 10,000 frames a second

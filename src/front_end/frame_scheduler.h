@@ -1,16 +1,10 @@
 // Paces the emulated machine: the demo never waits, so the machine runs it
 // at a set number of frames per second, and shows frames no faster than the
-// display refreshes. Times are seconds on a monotonic clock.
+// display refreshes. Times are seconds on a monotonic clock. Freestanding:
+// the desktop's loop and the UEFI applications pace the machine with it.
 #pragma once
 
-namespace desktop {
-
-// While a screen is unseen, the shortest sleep between wake-ups: the frames
-// due meanwhile then run one after the other when it wakes, as the
-// scheduler catches up on a lag of up to 0.1 s, so that the demo's time runs
-// on as on the PC at a few wake-ups a second rather than one a frame. The
-// screen's events and signals still end the sleep at once.
-constexpr int UNSEEN_WAIT_MS = 60;
+namespace front_end {
 
 class FrameScheduler {
   public:
@@ -32,4 +26,4 @@ class FrameScheduler {
     double next_show_s_;
 };
 
-}  // namespace desktop
+}  // namespace front_end

@@ -1,6 +1,6 @@
 #include "frame_scheduler.h"
 
-namespace desktop {
+namespace front_end {
 
 namespace {
 
@@ -34,4 +34,4 @@ FrameScheduler::Decision FrameScheduler::frame_done(double now_s) {
     return d;
 }
 
-}  // namespace desktop
+}  // namespace front_end
