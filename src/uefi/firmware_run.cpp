@@ -21,6 +21,14 @@ bool is_ctrl_break(const efi::KeyData& key) {
 // A report of the shift keys alone is no key.
 bool is_key(const efi::KeyData& key) { return key.key.scan_code != 0 || key.key.unicode_char != 0; }
 
+// Hands `take` each key stroke that the firmware holds, oldest first, until
+// it holds none.
+template <typename Take>
+void read_keys(efi::SimpleTextInputEx& keyboard, Take take) {
+    efi::KeyData key;
+    while (!efi::failed(keyboard.read_key_stroke_ex(&keyboard, &key))) take(key);
+}
+
 }  // namespace
 
 void say(efi::SystemTable& system, const char16_t* line) {
@@ -67,9 +75,7 @@ FirmwareRun::~FirmwareRun() { system_.boot_services->close_event(parts_.timer); 
 double FirmwareRun::now_s() const { return double(counter_now()) / double(counter_hz_); }
 
 void FirmwareRun::drop_keys() {
-    efi::KeyData key;
-    while (!efi::failed(parts_.keyboard->read_key_stroke_ex(parts_.keyboard, &key))) {
-    }
+    read_keys(*parts_.keyboard, [](const efi::KeyData&) {});
 }
 
 // The firmware's timer wakes the wait, the counter says when: the timer
@@ -106,13 +112,12 @@ bool FirmwareRun::run_frames(double until_s, uint64_t& stepped, uint64_t& shown)
             ++shown;
         }
         wait_until(next.resume_at);
-        efi::KeyData key;
-        while (!efi::failed(parts_.keyboard->read_key_stroke_ex(parts_.keyboard, &key))) {
+        read_keys(*parts_.keyboard, [](const efi::KeyData& key) {
             if (is_ctrl_break(key))
                 emulated_pc::machine.press_ctrl_break();
             else if (is_key(key))
                 emulated_pc::machine.press_key(vga::ENTER_KEYSTROKE);
-        }
+        });
     }
     return true;
 }
@@ -131,9 +136,9 @@ class FirmwareRun::TextScreenWindow final : public desktop::ClosingWindow {
     Events wait_for_events(int timeout_ms) override {
         run_.wait_until(now_s() + timeout_ms / 1000.0);
         Events events;
-        efi::KeyData key;
-        while (!efi::failed(run_.parts_.keyboard->read_key_stroke_ex(run_.parts_.keyboard, &key)))
+        read_keys(*run_.parts_.keyboard, [&events](const efi::KeyData& key) {
             if (is_key(key)) events.end = true;
+        });
         return events;
     }
 
