@@ -95,13 +95,19 @@ class SecureBoot(ShimTest):
     MokManager, signed by Debian's key that shim carries; there the demo's
     hash is enrolled from the disk, and after the reset shim starts it."""
 
-    def test_enrolling_the_demos_hash_lets_it_boot(self):
+    def into_mok_manager(self):
+        """A machine booted with Secure Boot on, taken past shim's refusal
+        of the demo into MokManager, whose menu is coming up."""
         qemu = self.boot("x86_64", "sata", SECURE_BOOT_FIRMWARE, SECURE_BOOT_MACHINE)
         self.wait_for_console(qemu, repr(REFUSAL), lambda console: console.shows(REFUSAL))
         self.choose(qemu, "OK")
         # A 10-second countdown, after which MokManager goes back to shim.
         self.wait_for_console(qemu, repr(MOK_PROMPT), lambda console: console.shows(MOK_PROMPT))
         qemu.press("spc")
+        return qemu
+
+    def test_enrolling_the_demos_hash_lets_it_boot(self):
+        qemu = self.into_mok_manager()
         self.assertEqual([name for name, _ in self.wait_for_console(
             qemu, "MokManager's menu",
             lambda console: "Enroll hash from disk" in dict(console.items()) and
@@ -122,11 +128,7 @@ class SecureBoot(ShimTest):
     def test_without_enrolment_shim_refuses_the_demo_again(self):
         # Back from MokManager with nothing enrolled, the machine starts
         # over: shim, its refusal, and never the demo.
-        qemu = self.boot("x86_64", "sata", SECURE_BOOT_FIRMWARE, SECURE_BOOT_MACHINE)
-        self.wait_for_console(qemu, repr(REFUSAL), lambda console: console.shows(REFUSAL))
-        self.choose(qemu, "OK")
-        self.wait_for_console(qemu, repr(MOK_PROMPT), lambda console: console.shows(MOK_PROMPT))
-        qemu.press("spc")
+        qemu = self.into_mok_manager()
         refusals = qemu.serial_text().count(REFUSAL)
         self.choose(qemu, "Continue boot")
         wait_for(lambda: qemu.serial_text().count(REFUSAL) > refusals, BOOT_DEADLINE_S,
