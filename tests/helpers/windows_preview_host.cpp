@@ -65,8 +65,11 @@ int main(int argc, char** argv) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION saver{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &saver))
-        return fail("cannot start the saver");
+                        &startup, &saver)) {
+        std::fprintf(stderr, "windows_preview_host: cannot start %s (error %lu)\n", argv[1],
+                     GetLastError());
+        return 1;
+    }
 
     const DWORD start = GetTickCount();
     HWND child = nullptr;
