@@ -8,6 +8,8 @@
 
 namespace desktop {
 
+using front_end::FrameScheduler;
+
 namespace {
 
 double now_s() {
@@ -27,9 +29,9 @@ enum class Next { sleep, next_frame, stop };
 // wake-up and gives what the loop does next. True to go on with the next
 // frame, false to stop the run.
 template <typename DecideNext>
-bool end_frame(Screen& screen, front_end::FrameScheduler& scheduler, pc::Machine& machine,
+bool end_frame(Screen& screen, FrameScheduler& scheduler, pc::Machine& machine,
                const bool& watch_terminal, DecideNext decide_next) {
-    const front_end::FrameScheduler::Decision decision = scheduler.frame_done(now_s());
+    const FrameScheduler::Decision decision = scheduler.frame_done(now_s());
     bool show = decision.show;
     for (;;) {
         if (screen.take_input(machine)) show = true;
@@ -55,7 +57,7 @@ int run_machine(Screen& screen, Console& console, const Settings& settings) {
     machine.on_text_output = [&console](char ch) { console.write_text(ch); };
     machine.on_keyboard_flush = [&console] { console.discard_typed_keys(); };
 
-    front_end::FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
+    FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool watch_terminal = true;
     const auto decide_next = [&machine, &screen, &console, &watch_terminal] {
         if (console.stop_status() || screen.gone()) return Next::stop;
@@ -88,7 +90,7 @@ int run_machine(Screen& screen, Console& console, const Settings& settings) {
 
 int run_saver(Screen& screen, Console& console, const Settings& settings) {
     pc::Machine& machine = pc::machine();
-    front_end::FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
+    FrameScheduler scheduler(settings.frames_per_second, screen.display_hz(), now_s());
     bool interrupted = false;
     constexpr bool WATCH_TERMINAL = false;  // the saver's keys are its own
     const auto decide_next = [&machine, &screen, &console, &interrupted] {

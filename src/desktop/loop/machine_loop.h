@@ -17,7 +17,8 @@ namespace desktop {
 // due meanwhile then run one after the other when it wakes, as the
 // scheduler (front_end/frame_scheduler.h) catches up on a lag of up to
 // 0.1 s, so that the demo's time runs on as on the PC at a few wake-ups a
-// second rather than one a frame. The screen's events and signals still end the sleep at once.
+// second rather than one a frame. The screen's events and signals still end
+// the sleep at once.
 constexpr int UNSEEN_WAIT_MS = 60;
 
 // Where the PC's screen is shown. The loop calls each of these between
