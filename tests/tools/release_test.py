@@ -32,14 +32,11 @@ def version():
         return re.search(r"^project\(starfield VERSION (\S+)", f.read(), re.M).group(1)
 
 
-def release(out, top=TOP, env=None, umask=None):
-    """tools/release of the source in TOP into OUT, in ENV with UMASK; fails
-    with the end of its log."""
-    command = [os.path.join(top, "tools", "release"), out]
-    if umask is not None:
-        command = ["bash", "-c", f'umask {umask:03o} && exec "$@"', "release"] + command
-    r = subprocess.run(command, capture_output=True, text=True, timeout=RELEASE_TIMEOUT_S,
-                       env=env)
+def release(out, top=TOP, env=None, umask=-1):
+    """tools/release of the source in TOP into OUT, in ENV with UMASK (-1:
+    this process's); fails with the end of its log."""
+    r = subprocess.run([os.path.join(top, "tools", "release"), out], capture_output=True,
+                       text=True, timeout=RELEASE_TIMEOUT_S, env=env, umask=umask)
     if r.returncode != 0:
         raise RuntimeError(f"tools/release {out} failed:\n" + r.stderr[-6000:])
 
